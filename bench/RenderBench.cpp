@@ -1,0 +1,133 @@
+// Rendering cost per sample, next to libltc's own encoder producing the same
+// seconds of 25 fps LTC at 48 kHz as floats, and to the cost of merely storing
+// a constant into the same buffer (the memory bound).
+
+#include "engine/LtcGenerator.h"
+#include "processor/GeneratorProcessor.h"
+
+#include <benchmark/benchmark.h>
+#include <ltc.h>
+
+#include <vector>
+
+namespace
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int samplesPerSecond = 48000;
+
+    void setItems (benchmark::State& state, int64_t samplesPerIteration)
+    {
+        state.SetItemsProcessed (state.iterations() * samplesPerIteration);
+        // Seconds per sample; the report prints it with an SI prefix ("n" for ns).
+        state.counters["per_sample"] = benchmark::Counter ((double) (state.iterations() * samplesPerIteration),
+                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    // One second of stereo LTC through the renderer, in blocks of the given size.
+    void renderSamples (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+        LtcGenerator generator;
+        generator.prepare (sampleRate);
+        generator.startGenerator ({ 10, 0, 0, 0 });
+        juce::AudioBuffer<float> buffer (2, samplesPerSecond);
+
+        for (auto _ : state)
+        {
+            for (int start = 0; start < samplesPerSecond; start += blockSize)
+                generator.renderSamples (buffer, start, std::min (samplesPerSecond, start + blockSize));
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            benchmark::ClobberMemory();
+        }
+
+        setItems (state, samplesPerSecond);
+    }
+    BENCHMARK (renderSamples)->Arg (512)->Arg (48000);
+
+    // One second of stereo LTC through processBlock with RUN on.
+    void processBlock (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+        GeneratorProcessor processor;
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        auto* run = processor.parameters.getParameter ("RUN");
+        run->setValueNotifyingHost (1.0f);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto blocks = samplesPerSecond / blockSize;
+
+        for (auto _ : state)
+        {
+            for (int b = 0; b < blocks; ++b)
+            {
+                processor.processBlock (buffer, midi);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+            benchmark::ClobberMemory();
+        }
+
+        setItems (state, (int64_t) blocks * blockSize);
+    }
+    BENCHMARK (processBlock)->Arg (32)->Arg (512);
+
+    // libltc's encoder making the same second of 25 fps LTC, converted to floats
+    // at the same amplitude: the established way of doing what we do.
+    void libltcEncoder (benchmark::State& state)
+    {
+        auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
+        SMPTETimecode start {};
+        start.hours = 10;
+        ltc_encoder_set_timecode (encoder, &start);
+        std::vector<float> out ((size_t) samplesPerSecond + 4096);
+
+        for (auto _ : state)
+        {
+            size_t written = 0;
+
+            for (int frame = 0; frame < 25; ++frame)
+            {
+                ltc_encoder_encode_frame (encoder);
+                ltcsnd_sample_t* samples = nullptr;
+                const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
+
+                for (int i = 0; i < n; ++i)
+                    out[written + (size_t) i] = ((float) samples[i] - 128.0f) * (0.5f / 127.0f);
+
+                written += (size_t) n;
+                ltc_encoder_inc_timecode (encoder);
+            }
+
+            benchmark::DoNotOptimize (out.data());
+            benchmark::ClobberMemory();
+        }
+
+        ltc_encoder_free (encoder);
+        setItems (state, samplesPerSecond);
+    }
+    BENCHMARK (libltcEncoder);
+
+    // Storing a constant into a stereo second of samples: what memory alone costs.
+    void constantFill (benchmark::State& state)
+    {
+        juce::AudioBuffer<float> buffer (2, samplesPerSecond);
+
+        for (auto _ : state)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                auto* p = buffer.getWritePointer (ch);
+                for (int i = 0; i < samplesPerSecond; ++i)
+                    p[i] = 0.5f;
+                benchmark::DoNotOptimize (p);
+            }
+            benchmark::ClobberMemory();
+        }
+
+        setItems (state, samplesPerSecond);
+    }
+    BENCHMARK (constantFill);
+}
+
+BENCHMARK_MAIN();

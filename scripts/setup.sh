@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs, from Debian's own packages, everything this project needs to build,
+# run and test. Safe to run again: it only asks apt for what is missing and
+# prints nothing when everything is already there.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config git
+    # JUCE and the system libraries Debian's JUCE links instead of its bundled copies
+    juce-modules-source juce-tools
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
+    libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
+    libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
+    clang libclang-rt-14-dev
+    fonts-dejavu-core xvfb xauth x11-utils xdotool
+    jackd2 jack-capture jalv lilv-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+        exec sudo "$0" "$@"
+    fi
+    echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    exit 1
+fi
+
+echo "setup: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to enable realtime scheduling; answer for it.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
+apt-get update -qq >/dev/null
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

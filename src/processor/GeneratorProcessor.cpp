@@ -1,0 +1,322 @@
+#include "GeneratorProcessor.h"
+
+namespace
+{
+    std::atomic<float>& rawParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
+    {
+        auto* raw = tree.getRawParameterValue (id);
+        jassert (raw != nullptr); // every ID used here is made by createParameterLayout()
+        return *raw;
+    }
+
+    juce::String presetKey (int presetNumber)
+    {
+        return StateKeys::presetPrefix + juce::String (presetNumber);
+    }
+
+    /** Reads a stored preset value as its leading decimal integer: white space,
+        then one sign, then digits up to the first other character; no digits
+        read as 0. Values beyond the 32-bit range read as out of range instead
+        of wrapping round into a plausible frame number.
+    */
+    int64_t readLeadingInteger (const juce::String& text) noexcept
+    {
+        auto p = text.getCharPointer().findEndOfWhitespace();
+        const bool negative = (*p == '-');
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        int64_t value = 0;
+
+        for (auto c = *p; c >= '0' && c <= '9'; c = *++p)
+        {
+            value = value * 10 + (c - '0');
+
+            if (value > std::numeric_limits<int32_t>::max())
+                return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        }
+
+        return negative ? -value : value;
+    }
+}
+
+//==============================================================================
+GeneratorProcessor::GeneratorProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("LTC Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, juce::Identifier (StateKeys::treeType), createParameterLayout()),
+      hoursValue (rawParameter (parameters, ParamIds::hours)),
+      minutesValue (rawParameter (parameters, ParamIds::minutes)),
+      secondsValue (rawParameter (parameters, ParamIds::seconds)),
+      framesValue (rawParameter (parameters, ParamIds::frames)),
+      runValue (rawParameter (parameters, ParamIds::run)),
+      presetValue (rawParameter (parameters, ParamIds::preset))
+{
+    for (auto& slot : presetSlots)
+        slot.store (-1, std::memory_order_relaxed);
+}
+
+GeneratorProcessor::~GeneratorProcessor() = default;
+
+//==============================================================================
+const juce::String GeneratorProcessor::getName() const { return "Tovi LTC Generator"; }
+bool GeneratorProcessor::acceptsMidi() const { return true; }
+bool GeneratorProcessor::producesMidi() const { return false; }
+double GeneratorProcessor::getTailLengthSeconds() const { return 0.0; }
+
+int GeneratorProcessor::getNumPrograms() { return 1; }
+int GeneratorProcessor::getCurrentProgram() { return 0; }
+void GeneratorProcessor::setCurrentProgram (int) {}
+const juce::String GeneratorProcessor::getProgramName (int) { return {}; }
+void GeneratorProcessor::changeProgramName (int, const juce::String&) {}
+
+bool GeneratorProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* GeneratorProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+bool GeneratorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getChannelSet (true, 0).isDisabled()
+        && layouts.getChannelSet (false, 0) == juce::AudioChannelSet::stereo();
+}
+
+void GeneratorProcessor::prepareToPlay (double sampleRate, int)
+{
+    hostSampleRate.store (sampleRate, std::memory_order_relaxed);
+    generator.prepare (sampleRate);
+    releaseAllNotes();
+    isGenerating.store (false, std::memory_order_relaxed);
+    displayFrameNumber.store (frameNumberFromTimecode (getPointInTimecode()), std::memory_order_relaxed);
+}
+
+void GeneratorProcessor::releaseResources() {}
+
+//==============================================================================
+Timecode GeneratorProcessor::getPointInTimecode() const noexcept
+{
+    return { truncatedParameterValue (hoursValue),
+             truncatedParameterValue (minutesValue),
+             truncatedParameterValue (secondsValue),
+             truncatedParameterValue (framesValue) };
+}
+
+int32_t GeneratorProcessor::readPresetSlot (int presetNumber) const noexcept
+{
+    if (presetNumber < 1 || presetNumber > numPresetSlots)
+        return -1;
+
+    return presetSlots[(size_t) (presetNumber - 1)].load (std::memory_order_relaxed);
+}
+
+Timecode GeneratorProcessor::getTargetTimecode() const noexcept
+{
+    const auto preset = truncatedParameterValue (presetValue);
+
+    if (preset >= 1)
+    {
+        const auto slot = readPresetSlot (juce::jmin (preset, numPresetSlots));
+
+        if (slot >= 0)
+            return timecodeFromFrameNumber (slot);
+    }
+
+    return getPointInTimecode();
+}
+
+void GeneratorProcessor::savePointInToPreset (int presetNumber) noexcept
+{
+    if (presetNumber < 1 || presetNumber > numPresetSlots)
+        return;
+
+    presetSlots[(size_t) (presetNumber - 1)].store (frameNumberFromTimecode (getPointInTimecode()),
+                                                    std::memory_order_relaxed);
+}
+
+//==============================================================================
+void GeneratorProcessor::startFromTarget() noexcept
+{
+    const auto target = getTargetTimecode();
+
+    if (isValidTimecode (target))
+        generator.startGenerator (target);
+
+    lastTarget = target;
+}
+
+void GeneratorProcessor::releaseAllNotes() noexcept
+{
+    heldNotes.fill (false);
+    heldNoteCount = 0;
+}
+
+void GeneratorProcessor::applyTransportRule() noexcept
+{
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+
+    if (position.hasValue() && ! position->getIsPlaying())
+        releaseAllNotes();
+}
+
+void GeneratorProcessor::handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept
+{
+    if (event.numBytes < 3)
+        return;
+
+    const auto status = event.data[0] & 0xf0;
+    const int d1 = event.data[1];
+    const int d2 = event.data[2];
+
+    const bool noteOn = status == 0x90 && d2 != 0;
+    const bool noteOff = status == 0x80 || (status == 0x90 && d2 == 0);
+    const bool releaseAll = status == 0xb0 && (d1 == 123 || d1 == 120);
+
+    if (noteOn && d1 == stopNoteNumber)
+    {
+        releaseAllNotes();
+
+        if (! runOn)
+            generator.stopGenerator();
+    }
+    else if (noteOn && d1 <= 127)
+    {
+        if (! heldNotes[(size_t) d1])
+        {
+            heldNotes[(size_t) d1] = true;
+            ++heldNoteCount;
+        }
+
+        startFromTarget();
+    }
+    else if (noteOff && d1 <= 127 && heldNotes[(size_t) d1])
+    {
+        heldNotes[(size_t) d1] = false;
+        --heldNoteCount;
+
+        if (runOn || heldNoteCount > 0)
+        {
+            if (! generator.running)
+                startFromTarget();
+        }
+        else if (generator.running)
+        {
+            generator.stopGenerator();
+        }
+    }
+    else if (releaseAll)
+    {
+        releaseAllNotes();
+
+        if (runOn)
+        {
+            if (! generator.running)
+                startFromTarget();
+        }
+        else if (generator.running)
+        {
+            generator.stopGenerator();
+        }
+    }
+}
+
+void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+    buffer.clear();
+
+    applyTransportRule();
+
+    const auto target = getTargetTimecode();
+    const bool runOn = runValue.load (std::memory_order_relaxed) > 0.5f;
+
+    if (runOn || heldNoteCount > 0)
+    {
+        if (! generator.running)
+            startFromTarget();
+
+        if (generator.running && target != lastTarget)
+            startFromTarget();
+    }
+    else if (generator.running)
+    {
+        generator.stopGenerator();
+    }
+
+    int segmentStart = 0;
+
+    for (const auto event : midiMessages)
+    {
+        const auto segmentEnd = event.samplePosition < segmentStart
+                                    ? segmentStart
+                                    : juce::jmin (event.samplePosition, numSamples);
+        generator.renderSamples (buffer, segmentStart, segmentEnd);
+        segmentStart = segmentEnd;
+
+        handleMidiMessage (event, runOn);
+    }
+
+    generator.renderSamples (buffer, segmentStart, numSamples);
+
+    const bool running = generator.running;
+    isGenerating.store (running, std::memory_order_relaxed);
+    displayFrameNumber.store (frameNumberFromTimecode (running ? generator.current : target),
+                              std::memory_order_relaxed);
+
+    midiMessages.clear();
+}
+
+//==============================================================================
+void GeneratorProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+    const auto xml = state.createXml();
+
+    if (xml == nullptr)
+        return;
+
+    for (int n = 1; n <= numPresetSlots; ++n)
+        xml->setAttribute (presetKey (n), readPresetSlot (n));
+
+    copyXmlToBinary (*xml, destData);
+}
+
+void GeneratorProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    for (int n = 1; n <= numPresetSlots; ++n)
+    {
+        const auto key = presetKey (n);
+        const auto value = xml->hasAttribute (key) ? readLeadingInteger (xml->getStringAttribute (key)) : -1;
+        const bool inRange = value >= 0 && value <= TimecodeRate::lastFrameOfDay;
+
+        presetSlots[(size_t) (n - 1)].store (inRange ? static_cast<int32_t> (value) : -1,
+                                             std::memory_order_relaxed);
+    }
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+
+    // The standalone application must never come up sending timecode by itself.
+    if (wrapperType == wrapperType_Standalone)
+        if (auto* run = parameters.getParameter (ParamIds::run))
+            run->setValueNotifyingHost (0.0f);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new GeneratorProcessor();
+}

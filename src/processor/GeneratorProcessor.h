@@ -1,0 +1,103 @@
+#pragma once
+
+#include "ParameterLayout.h"
+#include "engine/LtcGenerator.h"
+#include "engine/Timecode.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+/** The LTC generator plug-in.
+
+    The audio thread decides in every block whether LTC runs (the RUN switch or
+    a held MIDI note) and from which time (a selected preset slot, else the
+    Point IN parameters), renders it between MIDI events, and publishes what
+    the editor shows through atomics. It takes no lock and allocates nothing.
+*/
+class GeneratorProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numPresetSlots = PresetRange::numSlots;
+    static constexpr int stopNoteNumber = 37;
+
+    GeneratorProcessor();
+    ~GeneratorProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    using AudioProcessor::processBlock;
+
+    //==============================================================================
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    const juce::String getName() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    double getTailLengthSeconds() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** The time the generator starts from: the slot that PRESET selects when it
+        is filled, else the Point IN. Safe on any thread.
+    */
+    Timecode getTargetTimecode() const noexcept;
+
+    /** The four Point IN parameters as a Timecode. */
+    Timecode getPointInTimecode() const noexcept;
+
+    /** Stores the current Point IN into preset n (1 ... 127); other numbers are ignored. */
+    void savePointInToPreset (int presetNumber) noexcept;
+
+    /** The frame number held by preset n, or -1 when it is empty or n has no slot. */
+    int32_t readPresetSlot (int presetNumber) const noexcept;
+
+    //==============================================================================
+    juce::AudioProcessorValueTreeState parameters;
+
+    // Published by the audio thread at the end of every block for the editor.
+    // Relaxed ordering suffices: each value stands on its own and the editor
+    // promises no consistency between them.
+    std::atomic<int32_t> displayFrameNumber { 0 };
+    std::atomic<bool> isGenerating { false };
+    std::atomic<double> hostSampleRate { 0.0 };
+
+    // Frame numbers, -1 for empty. Each entry is read and written whole with
+    // relaxed atomics: a reader may see some entries of a restore and not
+    // others, but never a torn value.
+    std::array<std::atomic<int32_t>, numPresetSlots> presetSlots;
+
+private:
+    void startFromTarget() noexcept;
+    void releaseAllNotes() noexcept;
+    void applyTransportRule() noexcept;
+    void handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept;
+
+    LtcGenerator generator;
+    Timecode lastTarget;
+    std::array<bool, 128> heldNotes {};
+    int32_t heldNoteCount = 0;
+
+    // The parameter tree's atomics, looked up once.
+    std::atomic<float>& hoursValue;
+    std::atomic<float>& minutesValue;
+    std::atomic<float>& secondsValue;
+    std::atomic<float>& framesValue;
+    std::atomic<float>& runValue;
+    std::atomic<float>& presetValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorProcessor)
+};

@@ -1,0 +1,379 @@
+#include "support/ProcessorHarness.h"
+
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    using Layout = juce::AudioProcessor::BusesLayout;
+
+    //==============================================================================
+    struct ParameterCase
+    {
+        const char* id;
+        const char* name;
+        float minValue, maxValue, defaultValue;
+    };
+
+    TEST (ProcessorParameters, IdsNamesRangesAndDefaults)
+    {
+        GeneratorProcessor processor;
+        const ParameterCase expected[] = {
+            { "HOURS", "Point IN Hours", 0, 23, 5 },
+            { "MINUTES", "Point IN Minutes", 0, 59, 0 },
+            { "SECONDS", "Point IN Seconds", 0, 59, 0 },
+            { "FRAMES", "Point IN Frames", 0, 24, 0 },
+            { "RUN", "LTC Run", 0, 1, 0 },
+            { "PRESET", "Timecode Preset", 0, 127, 0 },
+            { "RATE_EXPECT", "Expected Host Sample Rate", 0, 2, 0 },
+        };
+
+        const auto& all = processor.getParameters();
+        ASSERT_EQ (all.size(), 7);
+
+        for (int i = 0; i < 7; ++i)
+        {
+            const auto& e = expected[i];
+            auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+            ASSERT_NE (p, nullptr);
+            EXPECT_EQ (p->getParameterID(), e.id) << "parameter " << i;
+            EXPECT_EQ (p->getName (100), e.name);
+            EXPECT_EQ (p->getNormalisableRange().start, e.minValue) << e.id;
+            EXPECT_EQ (p->getNormalisableRange().end, e.maxValue) << e.id;
+            EXPECT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue) << e.id;
+            EXPECT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
+            EXPECT_EQ (p->getVersionHint(), 1) << e.id;
+            EXPECT_TRUE (p->isAutomatable());
+            EXPECT_FALSE (p->isMetaParameter());
+            EXPECT_EQ (p->getLabel(), "");
+        }
+
+        EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (all[4]), nullptr);
+        auto* rate = dynamic_cast<juce::AudioParameterChoice*> (all[6]);
+        ASSERT_NE (rate, nullptr);
+        EXPECT_EQ (rate->choices, (juce::StringArray { "AUTO", "44.1 kHz", "48 kHz" }));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[i]), nullptr);
+        EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[5]), nullptr);
+    }
+
+    TEST (ProcessorIdentity, NameMidiAndPrograms)
+    {
+        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+        ASSERT_NE (dynamic_cast<GeneratorProcessor*> (processor.get()), nullptr);
+        EXPECT_EQ (processor->getName(), "Tovi LTC Generator");
+        EXPECT_TRUE (processor->acceptsMidi());
+        EXPECT_FALSE (processor->producesMidi());
+        EXPECT_FALSE (processor->isMidiEffect());
+        EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
+        EXPECT_EQ (processor->getNumPrograms(), 1);
+        EXPECT_EQ (processor->getCurrentProgram(), 0);
+        EXPECT_EQ (processor->getProgramName (0), "");
+        EXPECT_TRUE (processor->hasEditor());
+        EXPECT_FALSE (processor->supportsDoublePrecisionProcessing());
+
+        EXPECT_EQ (processor->getBusCount (true), 0);
+        ASSERT_EQ (processor->getBusCount (false), 1);
+        EXPECT_EQ (processor->getBus (false, 0)->getName(), "LTC Output");
+        EXPECT_EQ (processor->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (processor->getBus (false, 0)->isEnabled());
+    }
+
+    TEST (ProcessorIdentity, ConstructedStateBeforeAnyPrepare)
+    {
+        GeneratorProcessor processor;
+        EXPECT_EQ (processor.displayFrameNumber.load(), 0);
+        EXPECT_FALSE (processor.isGenerating.load());
+        EXPECT_EQ (processor.hostSampleRate.load(), 0.0);
+        for (auto& slot : processor.presetSlots)
+            EXPECT_EQ (slot.load(), -1);
+    }
+
+    //==============================================================================
+    struct LayoutCase
+    {
+        const char* name;
+        juce::AudioChannelSet input; // disabled() for no input bus
+        bool hasInputBus;
+        juce::AudioChannelSet output;
+        bool supported;
+    };
+
+    class ProcessorBusLayouts : public testing::TestWithParam<LayoutCase> {};
+
+    TEST_P (ProcessorBusLayouts, OnlyStereoOutWithoutInput)
+    {
+        const auto& c = GetParam();
+        GeneratorProcessor processor;
+        Layout layout;
+        if (c.hasInputBus)
+            layout.inputBuses.add (c.input);
+        layout.outputBuses.add (c.output);
+        EXPECT_EQ (processor.isBusesLayoutSupported (layout), c.supported);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Layouts, ProcessorBusLayouts, testing::Values (
+        LayoutCase { "StereoOut", {}, false, juce::AudioChannelSet::stereo(), true },
+        LayoutCase { "StereoOutDisabledInput", juce::AudioChannelSet::disabled(), true, juce::AudioChannelSet::stereo(), true },
+        LayoutCase { "MonoOut", {}, false, juce::AudioChannelSet::mono(), false },
+        LayoutCase { "SurroundOut", {}, false, juce::AudioChannelSet::create5point1(), false },
+        LayoutCase { "DiscreteOut", {}, false, juce::AudioChannelSet::discreteChannels (2), false },
+        LayoutCase { "StereoInStereoOut", juce::AudioChannelSet::stereo(), true, juce::AudioChannelSet::stereo(), false },
+        LayoutCase { "NoOutput", {}, false, juce::AudioChannelSet::disabled(), false }),
+        CaseName{});
+
+    //==============================================================================
+    TEST (ProcessorPrepare, PublishesThePointInAndKeepsTheHostRate)
+    {
+        ProcessorHarness h (44100.0);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.hostSampleRate.load(), 44100.0);
+
+        for (auto rate : { 4000.0, 0.0, -1.0, 1.0e12, std::numeric_limits<double>::infinity() })
+        {
+            h.processor.prepareToPlay (rate, 512);
+            EXPECT_EQ (h.processor.hostSampleRate.load(), rate);
+            auto block = h.process (64);
+            EXPECT_FALSE (h.processor.isGenerating.load());
+        }
+
+        h.processor.prepareToPlay (std::nan (""), 512);
+        EXPECT_TRUE (std::isnan (h.processor.hostSampleRate.load()));
+
+        // With RUN on, every odd rate renders a clean square wave at some bit rate.
+        h.set (ParamIds::run, 1.0f);
+        for (auto rate : { 4000.0, 0.0, -1.0, std::nan (""), 1.0e12 })
+        {
+            h.processor.prepareToPlay (rate, 512);
+            auto block = h.process (512);
+            EXPECT_TRUE (h.processor.isGenerating.load()) << rate;
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (std::abs (block.getSample (0, i)), 0.5f) << rate;
+        }
+    }
+
+    TEST (ProcessorPrepare, StopsAndShowsThePointInNotThePreset)
+    {
+        ProcessorHarness h;
+        h.setPointIn ({ 1, 0, 0, 0 });
+        h.processor.savePointInToPreset (3);
+        h.setPointIn ({ 2, 0, 0, 0 });
+        h.set (ParamIds::preset, 3.0f);
+        h.set (ParamIds::run, 1.0f);
+        h.process (256);
+        ASSERT_TRUE (h.processor.isGenerating.load());
+
+        h.processor.prepareToPlay (48000.0, 512);
+        EXPECT_FALSE (h.processor.isGenerating.load());
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
+    }
+
+    //==============================================================================
+    struct TargetCase
+    {
+        const char* name;
+        float preset;
+        int slotIndex;     // entry to fill, -1 for none
+        int32_t slotValue;
+        Timecode expected;
+    };
+
+    class ProcessorTarget : public testing::TestWithParam<TargetCase> {};
+
+    TEST_P (ProcessorTarget, PresetSlotOrPointIn)
+    {
+        const auto& c = GetParam();
+        GeneratorProcessor processor;
+        auto* pointIn = processor.parameters.getParameter (ParamIds::minutes);
+        pointIn->setValueNotifyingHost (pointIn->convertTo0to1 (7.0f)); // Point IN 05:07:00:00
+
+        if (c.slotIndex >= 0)
+            processor.presetSlots[(size_t) c.slotIndex].store (c.slotValue);
+
+        auto* preset = processor.parameters.getParameter (ParamIds::preset);
+        preset->setValueNotifyingHost (preset->convertTo0to1 (c.preset));
+
+        EXPECT_EQ (processor.getTargetTimecode(), c.expected);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Cases, ProcessorTarget, testing::Values (
+        TargetCase { "ManualIgnoresSlots", 0, 0, 90'000, { 5, 7, 0, 0 } },
+        TargetCase { "FilledSlot", 3, 2, 90'000, { 1, 0, 0, 0 } },
+        TargetCase { "EmptySlotFallsBackToPointIn", 3, -1, 0, { 5, 7, 0, 0 } },
+        TargetCase { "SlotHoldingMidnight", 4, 3, 0, { 0, 0, 0, 0 } },
+        TargetCase { "LastSlot", 127, 126, 2'159'999, { 23, 59, 59, 24 } },
+        TargetCase { "OtherSlotFilledOnly", 5, 3, 90'000, { 5, 7, 0, 0 } }),
+        CaseName{});
+
+    TEST (ProcessorTarget, AnyNormalisedPresetOrPointInStaysSafe)
+    {
+        ProcessorHarness h;
+        h.processor.presetSlots[126].store (90'000);
+        h.set (ParamIds::run, 1.0f);
+
+        for (auto v : { -1.0f, 2.0f, 1.0e30f, -1.0e30f, std::nanf (""), std::numeric_limits<float>::infinity() })
+        {
+            for (auto* id : { ParamIds::preset, ParamIds::hours, ParamIds::minutes, ParamIds::seconds, ParamIds::frames })
+                h.setNormalised (id, v);
+
+            const auto target = h.processor.getTargetTimecode();
+            EXPECT_TRUE (isValidTimecode (target) || target == h.processor.getPointInTimecode()) << v;
+            auto block = h.process (256);
+            for (int i = 0; i < 256; ++i)
+                ASSERT_TRUE (std::abs (block.getSample (0, i)) == 0.5f || block.getSample (0, i) == 0.0f);
+        }
+
+        // Normalised 1 is preset 127, which holds one hour.
+        h.setNormalised (ParamIds::preset, 1.0f);
+        EXPECT_EQ (h.processor.getTargetTimecode(), (Timecode { 1, 0, 0, 0 }));
+    }
+
+    //==============================================================================
+    TEST (ProcessorRun, FirstBlockWithRunOnStartsAtTheTarget)
+    {
+        ProcessorHarness h;
+        h.set (ParamIds::run, 1.0f);
+        auto block = h.process (512);
+
+        EXPECT_EQ (block.getSample (0, 0), 0.5f);
+        EXPECT_EQ (block.getSample (1, 0), 0.5f);
+        EXPECT_TRUE (h.processor.isGenerating.load());
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+
+        // Two frames later the display has moved on with the generator.
+        h.process (4000);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'002);
+    }
+
+    TEST (ProcessorRun, RunOffStopsAtTheNextBlockAndDisplayFollowsTheTarget)
+    {
+        ProcessorHarness h;
+        h.set (ParamIds::run, 1.0f);
+        h.process (5000);
+        h.set (ParamIds::run, 0.0f);
+
+        for (int b = 0; b < 3; ++b)
+        {
+            auto block = h.process (512);
+            EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
+            EXPECT_EQ (block.getMagnitude (1, 0, 512), 0.0f);
+            EXPECT_FALSE (h.processor.isGenerating.load());
+            EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        }
+
+        h.set (ParamIds::seconds, 30.0f);
+        h.process (16);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'750);
+    }
+
+    TEST (ProcessorRun, StartsOverWhenTheTargetChangesButNotForAnEqualTime)
+    {
+        ProcessorHarness h;
+        h.setPointIn ({ 1, 0, 0, 0 });
+        h.processor.savePointInToPreset (1);
+        h.processor.savePointInToPreset (2);
+        h.setPointIn ({ 2, 0, 0, 0 });
+        h.processor.savePointInToPreset (3);
+        h.setPointIn ({ 5, 0, 0, 0 });
+
+        h.set (ParamIds::run, 1.0f);
+        h.process (10'000);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'005);
+
+        // A Point IN change restarts at the new time, and changing it back does so again.
+        h.set (ParamIds::minutes, 1.0f);
+        auto block = h.process (512);
+        EXPECT_EQ (block.getSample (0, 0), 0.5f);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 451'500);
+        h.process (10'000);
+        h.set (ParamIds::minutes, 0.0f);
+        h.process (512);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+
+        // Selecting a filled preset restarts at its time.
+        h.process (10'000);
+        h.set (ParamIds::preset, 1.0f);
+        h.process (512);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'000);
+        h.process (10'000);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'005);
+
+        // Another preset with the same time does not interrupt the running code.
+        h.set (ParamIds::preset, 2.0f);
+        h.process (2'000);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'006);
+
+        // Saving into the selected preset changes the target at once.
+        h.setPointIn ({ 3, 0, 0, 0 });
+        h.process (512);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'006);
+        h.processor.savePointInToPreset (2);
+        h.process (512);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 270'000);
+
+        // A preset holding another time restarts there.
+        h.set (ParamIds::preset, 3.0f);
+        h.process (512);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
+    }
+
+    TEST (ProcessorRun, OddBuffersAndEmptyBlocksAreHarmless)
+    {
+        ProcessorHarness h;
+        h.set (ParamIds::run, 1.0f);
+
+        auto empty = h.process (0);
+        EXPECT_TRUE (h.processor.isGenerating.load());
+
+        auto none = h.process (512, {}, 0);
+        auto mono = h.process (512, {}, 1);
+        EXPECT_EQ (std::abs (mono.getSample (0, 0)), 0.5f);
+
+        // No channels still moves the clock on: 1,024 + 1,000 samples is more than one frame.
+        h.process (1000, {}, 0);
+        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'001);
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 3);
+        h.process (16, midi);
+        EXPECT_TRUE (h.process (0).getNumSamples() == 0);
+    }
+
+    TEST (ProcessorRun, MidiBufferIsEmptiedAfterEveryBlock)
+    {
+        ProcessorHarness h;
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::programChange (1, 3), 10);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 64, 127), 20);
+        h.processor.processBlock (buffer, midi);
+        EXPECT_TRUE (midi.isEmpty());
+    }
+
+    TEST (ProcessorRun, PresetSlotsAndSavesAreBoundedToOneThroughOneTwentySeven)
+    {
+        ProcessorHarness h;
+        h.setPointIn ({ 1, 0, 0, 0 });
+        h.processor.savePointInToPreset (5);
+        EXPECT_EQ (h.processor.presetSlots[4].load(), 90'000);
+
+        h.setPointIn ({ 23, 59, 59, 24 });
+        h.processor.savePointInToPreset (5);
+        EXPECT_EQ (h.processor.presetSlots[4].load(), 2'159'999);
+
+        for (auto n : { 0, 128, -1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max() })
+            h.processor.savePointInToPreset (n);
+
+        int filled = 0;
+        for (auto& slot : h.processor.presetSlots)
+            filled += slot.load() >= 0 ? 1 : 0;
+        EXPECT_EQ (filled, 1);
+
+        EXPECT_EQ (h.processor.readPresetSlot (0), -1);
+        EXPECT_EQ (h.processor.readPresetSlot (128), -1);
+        EXPECT_EQ (h.processor.readPresetSlot (5), 2'159'999);
+    }
+}
