@@ -1,0 +1,5 @@
+# Timecode values, the LTC frame and the renderer: juce_core and juce_audio_basics only.
+tovi_add_sources (
+    ${CMAKE_CURRENT_LIST_DIR}/Timecode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LtcFrame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LtcGenerator.cpp)

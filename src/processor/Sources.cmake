@@ -1,0 +1,3 @@
+tovi_add_sources (
+    ${CMAKE_CURRENT_LIST_DIR}/ParameterLayout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/GeneratorProcessor.cpp)
