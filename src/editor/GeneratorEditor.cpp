@@ -8,8 +8,8 @@ namespace
 {
     const char* const pointInIds[] = { ParamIds::hours, ParamIds::minutes, ParamIds::seconds, ParamIds::frames };
 
-    const juce::String presetsButtonShownText ("PRESETS 1-127  -");
-    const juce::String presetsButtonHiddenText ("PRESETS 1-127  +");
+    constexpr const char* presetsButtonShownText = "PRESETS 1-127  -";
+    constexpr const char* presetsButtonHiddenText = "PRESETS 1-127  +";
 
     constexpr double clockCentreX = 218.0;
     constexpr double clockCentreY = 265.0;
