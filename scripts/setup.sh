@@ -14,7 +14,7 @@ packages=(
     libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev lld
     fonts-dejavu-core xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils
 )
