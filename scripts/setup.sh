@@ -15,7 +15,7 @@ packages=(
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
     clang libclang-rt-14-dev lld
-    fonts-dejavu-core xvfb xauth x11-utils xdotool
+    fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils
 )
 
