@@ -124,7 +124,7 @@ void StandaloneWindow::buttonClicked (juce::Button*)
 void StandaloneWindow::askUserToSaveState()
 {
     stateFileChooser =
-        std::make_unique<juce::FileChooser> ("Save current state", pluginHolder->getLastFile(), juce::String());
+        std::make_unique<juce::FileChooser> ("Save current state", getStateFileStartLocation(), juce::String());
 
     // The chooser belongs to this window and cancels its callback when deleted.
     stateFileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
@@ -139,7 +139,7 @@ void StandaloneWindow::askUserToSaveState()
 void StandaloneWindow::askUserToLoadState()
 {
     stateFileChooser =
-        std::make_unique<juce::FileChooser> ("Load a saved state", pluginHolder->getLastFile(), juce::String());
+        std::make_unique<juce::FileChooser> ("Load a saved state", getStateFileStartLocation(), juce::String());
 
     stateFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                    [this] (const juce::FileChooser& chooser)
@@ -147,6 +147,23 @@ void StandaloneWindow::askUserToLoadState()
                                        if (chooser.getResult() != juce::File())
                                            loadStateFromFile (chooser.getResult());
                                    });
+}
+
+juce::File StandaloneWindow::getStateFileStartLocation() const
+{
+    if (auto* settings = pluginHolder->settings.get())
+    {
+        const auto last = settings->getValue (SettingsKeys::lastStateFile);
+
+        if (juce::File::isAbsolutePath (last))
+            return juce::File (last);
+    }
+
+    // JUCE's file browser takes a folder that does not exist for a file of that
+    // name, and would offer to save the state as "Documents" in the home folder.
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
 }
 
 void StandaloneWindow::rememberStateFile (const juce::File& file)

@@ -56,6 +56,12 @@ public:
     */
     void loadStateFromFile (const juce::File&);
 
+    /** Where the state file dialogs start: at the last state file chosen, else
+        in the user's documents folder, or in the home folder when there is no
+        documents folder.
+    */
+    juce::File getStateFileStartLocation() const;
+
 private:
     void buttonClicked (juce::Button*) override;
     void askUserToSaveState();

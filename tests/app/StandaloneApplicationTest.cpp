@@ -266,6 +266,41 @@ namespace
         EXPECT_TRUE (warnings.empty());
     }
 
+    /** Sets HOME for its lifetime. */
+    struct ScopedHome
+    {
+        explicit ScopedHome (const juce::File& home)
+            : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+        {
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedHome() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
+
+        const juce::String previous;
+    };
+
+    TEST_F (StandaloneApp, StateFileDialogsStartAtTheLastFileElseInDocumentsElseAtHome)
+    {
+        const auto home = root.getChildFile ("home");
+        home.createDirectory();
+        const ScopedHome scopedHome (home);
+
+        auto run = start();
+        auto& window = run->window();
+
+        EXPECT_EQ (window.getStateFileStartLocation(), home) << "a home without a documents folder";
+
+        home.getChildFile ("Documents").createDirectory();
+        EXPECT_EQ (window.getStateFileStartLocation(), home.getChildFile ("Documents"));
+
+        run->settings().setValue (SettingsKeys::lastStateFile, "/shows/opening.tovistate");
+        EXPECT_EQ (window.getStateFileStartLocation(), juce::File ("/shows/opening.tovistate"));
+
+        run->settings().setValue (SettingsKeys::lastStateFile, "shows/no-folder.tovistate");
+        EXPECT_EQ (window.getStateFileStartLocation(), home.getChildFile ("Documents")) << "a path that is not absolute";
+    }
+
     //==============================================================================
     struct FileErrorCase
     {

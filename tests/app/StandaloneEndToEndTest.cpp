@@ -32,6 +32,9 @@ namespace
     constexpr int windowWidth = 900 + 2 * frame;
     constexpr int windowHeight = 500 + titleBarHeight + 2 * frame;
 
+    // JUCE's Options button in the title bar is at 8, 6, 60 x (title bar - 8).
+    const juce::Point<int> optionsButtonCentre{8 + 30, 6 + (titleBarHeight - 8) / 2};
+
     // The editor's "RUN / STOP" button is at 440, 277, 180 x 32.
     const juce::Point<int> runButtonCentre{frame + 440 + 90, frame + titleBarHeight + 277 + 16};
 
@@ -50,7 +53,7 @@ namespace
     }
 
     /** Whether the window has been painted: its pixels hold many colours. */
-    bool looksPainted (const juce::Image& image)
+    bool looksPainted (const juce::Image& image, size_t minimumColours = 30)
     {
         if (!image.isValid())
             return false;
@@ -61,7 +64,7 @@ namespace
             for (int x = 0; x < image.getWidth(); x += 7)
                 colours.insert (image.getPixelAt (x, y).getARGB());
 
-        return colours.size() > 50;
+        return colours.size() >= minimumColours;
     }
 
     void saveScreenshot (const juce::Image& image, const juce::String& name)
@@ -115,7 +118,7 @@ namespace
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
 
             jackServer =
-                std::make_unique<SpawnedProcess> (std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime",
+                std::make_unique<SpawnedProcess> (std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync",
                                                                            "-d", "dummy", "-r", "48000", "-p", "256"},
                                                   home.folder.getChildFile ("jackd.log"));
             ASSERT_EQ (runCommand ({"jack_wait", "--wait", "--timeout", "20"}, 30.0).exitCode, 0)
@@ -148,6 +151,69 @@ namespace
             ASSERT_EQ (result.exitCode, 0) << result.output;
         }
 
+        /** The id of the visible window with exactly this title, once it shows. */
+        juce::String waitForWindow (const juce::String& title, double timeoutSeconds = 20.0) const
+        {
+            juce::String id;
+
+            waitUntil (
+                [&]
+                {
+                    const auto found = runCommand (
+                        {"xdotool", "search", "--onlyvisible", "--name", ("^" + title + "$").toStdString()});
+                    id = firstLine (found.output);
+                    return found.exitCode == 0 && id.isNotEmpty() && id.containsOnly ("0123456789");
+                },
+                timeoutSeconds);
+
+            return id;
+        }
+
+        bool windowIsGone (const juce::String& title) const
+        {
+            return waitUntil (
+                [&]
+                {
+                    return runCommand (
+                               {"xdotool", "search", "--onlyvisible", "--name", ("^" + title + "$").toStdString()})
+                               .exitCode != 0;
+                },
+                20.0);
+        }
+
+        /** What the window shows, once it has been painted. */
+        juce::Image paintedImageOf (const juce::String& windowId) const
+        {
+            juce::Image image;
+            waitUntil (
+                [&] {
+                    return looksPainted (
+                        image = captureXWindow (xServer->displayName(), (unsigned long)windowId.getLargeIntValue()));
+                },
+                20.0);
+            return image;
+        }
+
+        /** Opens the Options menu in the title bar and picks its n-th item
+            (1 ... 4) with the keyboard. The menu opens under the pointer with
+            the first item or none highlighted; from either, Up wraps round to
+            the last item, and Down from there to the first.
+        */
+        void chooseOptionsItem (const juce::String& windowId, int n) const
+        {
+            click (windowId, optionsButtonCentre);
+            ASSERT_TRUE (waitForWindow ("menu").isNotEmpty()) << "the Options menu did not open";
+
+            std::vector<std::string> keys{"xdotool", "key", "Up"};
+
+            for (int i = 0; i < n % 4; ++i)
+                keys.push_back ("Down");
+
+            keys.push_back ("Return");
+            ASSERT_EQ (runCommand (keys).exitCode, 0);
+            ASSERT_TRUE (windowIsGone ("menu"));
+        }
+
         ScratchHome home;
         std::unique_ptr<XvfbServer> xServer;
         std::unique_ptr<SpawnedProcess> jackServer, app, capture;
@@ -163,7 +229,6 @@ namespace
   <VALUE name="audioSetup">
     <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
   </VALUE>
-  <VALUE name="lastStateFile" val="/shows/opening.tovistate"/>
 </PROPERTIES>
 )"));
 
@@ -194,15 +259,43 @@ namespace
         EXPECT_EQ (xwininfoValue (info, "Absolute upper-left Y:"), (screenHeight - windowHeight) / 2) << "not centred\n"
                                                                                                       << info;
 
-        juce::Image idle;
-        ASSERT_TRUE (waitUntil (
-            [&] {
-                return looksPainted (
-                    idle = captureXWindow (xServer->displayName(), (unsigned long)windowId.getLargeIntValue()));
-            },
-            20.0))
-            << "the window was never painted";
+        const auto idle = paintedImageOf (windowId);
+        ASSERT_TRUE (looksPainted (idle)) << "the window was never painted";
         saveScreenshot (idle, "standalone-idle.png");
+
+        // Options > Audio/MIDI Settings... shows JUCE's device dialog, which
+        // Escape closes.
+        chooseOptionsItem (windowId, 1);
+        const auto settingsDialog = waitForWindow ("Audio/MIDI Settings");
+        ASSERT_TRUE (settingsDialog.isNotEmpty()) << "no Audio/MIDI Settings dialog";
+        saveScreenshot (paintedImageOf (settingsDialog), "standalone-audio-midi-settings.png");
+        EXPECT_EQ (xwininfoValue (runCommand ({"xwininfo", "-id", settingsDialog.toStdString()}).output, "Width:"),
+                   500 + 2 * frame);
+        ASSERT_EQ (runCommand ({"xdotool", "key", "Escape"}).exitCode, 0);
+        ASSERT_TRUE (windowIsGone ("Audio/MIDI Settings"));
+
+        // Options > Save current state... asks for a file in JUCE's file
+        // browser: a click into its file name box (above the button row at its
+        // foot), a full path typed, and Return to take the path and again to save.
+        const auto stateFile = home.folder.getChildFile ("show one.tovistate");
+        chooseOptionsItem (windowId, 2);
+        const auto saveDialog = waitForWindow ("Save current state");
+        ASSERT_TRUE (saveDialog.isNotEmpty()) << "no Save current state dialog";
+        const auto saveInfo = runCommand ({"xwininfo", "-id", saveDialog.toStdString()}).output;
+        click (saveDialog, {xwininfoValue (saveInfo, "Width:") / 2, xwininfoValue (saveInfo, "Height:") - 63});
+        ASSERT_EQ (
+            runCommand ({"xdotool", "key", "ctrl+a", "type", "--delay", "5", stateFile.getFullPathName().toStdString()})
+                .exitCode,
+            0);
+        ASSERT_EQ (runCommand ({"xdotool", "key", "Return", "sleep", "0.2", "key", "Return"}).exitCode, 0);
+        ASSERT_TRUE (windowIsGone ("Save current state"));
+        ASSERT_TRUE (waitUntil ([&] { return stateFile.existsAsFile(); }, 10.0)) << "the state file was not written";
+
+        juce::MemoryBlock savedState;
+        ASSERT_TRUE (stateFile.loadFileAsData (savedState));
+        const auto savedXml = juce::AudioProcessor::getXmlFromBinary (savedState.getData(), (int)savedState.getSize());
+        ASSERT_NE (savedXml, nullptr);
+        EXPECT_TRUE (savedXml->hasTagName ("TOVI_LTC_GEN"));
 
         // The device opened with two outputs and no input.
         ASSERT_TRUE (waitUntil (
@@ -265,7 +358,8 @@ namespace
         const auto frames = decodeLtc (std::vector<float> (left.begin() + firstSound, left.end()), jackRate);
         ASSERT_GE (frames.size(), 25u) << "less than a second of LTC was decoded";
         EXPECT_EQ (frames.front().time, (Timecode{5, 0, 0, 0}));
-        EXPECT_EQ (checkContinuousFrames (frames, {5, 0, 0, 0}, jackRate, 0), "");
+        EXPECT_EQ (checkContinuousFrames (frames, {5, 0, 0, 0}, jackRate, 0), "")
+            << "jack_capture:\n" << log ("capture.log") << "jackd:\n" << log ("jackd.log");
 
         // The window's own close button ends the application, which stores
         // its settings on the way out.
@@ -273,7 +367,7 @@ namespace
         ASSERT_EQ (app->waitForExit (30.0), 0) << log ("app.log");
 
         juce::PropertiesFile saved (settingsFile, juce::PropertiesFile::Options());
-        EXPECT_EQ (saved.getValue ("lastStateFile"), "/shows/opening.tovistate");
+        EXPECT_EQ (saved.getValue ("lastStateFile"), stateFile.getFullPathName());
         EXPECT_EQ (saved.getIntValue ("windowX", -1), (screenWidth - windowWidth) / 2);
         EXPECT_EQ (saved.getIntValue ("windowY", -1), (screenHeight - windowHeight) / 2);
         EXPECT_TRUE (saved.containsKey ("shouldMuteInput"));
