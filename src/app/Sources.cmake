@@ -1,6 +1,7 @@
 # The standalone application: JUCE's standalone wrapper classes, set up and
 # completed by an application class of our own.
 tovi_add_sources (
+    app/QuitSignalWatcher.cpp
     app/StandaloneSettings.cpp
     app/StandaloneWindow.cpp
     app/StandaloneApplication.cpp)

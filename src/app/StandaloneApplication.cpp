@@ -4,7 +4,10 @@
 
 #include <iostream>
 
-StandaloneApplication::StandaloneApplication() : StandaloneApplication (standaloneSettingsOptions(), showWarningBox) {}
+StandaloneApplication::StandaloneApplication() : StandaloneApplication (standaloneSettingsOptions(), showWarningBox)
+{
+    watchesQuitSignals = true;
+}
 
 StandaloneApplication::StandaloneApplication (const juce::PropertiesFile::Options& settingsOptions,
                                               WarningBox warningBoxToUse)
@@ -39,10 +42,16 @@ void StandaloneApplication::initialise (const juce::String&)
 
     mainWindow = std::make_unique<StandaloneWindow> (appProperties.getUserSettings(), warningBox);
     mainWindow->setVisible (true);
+
+    // After JUCE's own start-up, which sets a SIGINT handler of its own.
+    if (watchesQuitSignals)
+        quitSignalWatcher = std::make_unique<QuitSignalWatcher> (*this);
 }
 
 void StandaloneApplication::shutdown()
 {
+    quitSignalWatcher = nullptr;
+
     // The window stores its position, and its plug-in holder the device setup.
     mainWindow = nullptr;
     appProperties.saveIfNeeded();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QuitSignalWatcher.h"
 #include "StandaloneWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,16 +9,19 @@
     hosts the processor, its devices and its editor.
 
     Several instances may run at once. With no display to show the window on,
-    it says so on standard error and ends with exit code 1.
+    it says so on standard error and ends with exit code 1. SIGTERM and SIGINT
+    end it as the window's close button does, keeping the state.
 */
 class StandaloneApplication : public juce::JUCEApplication
 {
 public:
-    /** Keeps the settings in the user's application-data folder. */
+    /** Keeps the settings in the user's application-data folder and takes
+        quit requests from signals.
+    */
     StandaloneApplication();
 
     /** Keeps the settings where the options say and shows warnings through
-        warningBox.
+        warningBox; leaves signals alone.
     */
     StandaloneApplication (const juce::PropertiesFile::Options& settingsOptions, WarningBox warningBox);
 
@@ -39,6 +43,8 @@ private:
     juce::ApplicationProperties appProperties;
     WarningBox warningBox;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    bool watchesQuitSignals = false;
+    std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneApplication)
 };

@@ -151,6 +151,12 @@ void SpawnedProcess::terminate()
     pid = -1;
 }
 
+void SpawnedProcess::sendSignal (int signalNumber)
+{
+    if (pid > 0 && !exitCode.has_value())
+        ::kill (pid, signalNumber);
+}
+
 //==============================================================================
 CommandResult runCommand (const std::vector<std::string>& argv, double timeoutSeconds)
 {
@@ -185,41 +191,49 @@ bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds)
 //==============================================================================
 XvfbServer::XvfbServer (int width, int height)
 {
-    int fds[2];
+    // Display numbers from 100 up: with DISPLAY unset, JUCE and Xlib try :0,
+    // and a test that runs without a display must not find this server there.
+    juce::Random random;
 
-    if (::pipe (fds) != 0)
-        return;
-
-    const auto readEnd = fds[0];
-    const auto writeEnd = fds[1];
-    ::fcntl (readEnd, F_SETFD, FD_CLOEXEC);
-
-    // With -displayfd the server takes the first free display number and
-    // writes it to the pipe once it accepts connections.
-    server = std::make_unique<SpawnedProcess> (
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string (writeEnd), "-screen", "0",
-                                 std::to_string (width) + "x" + std::to_string (height) + "x24", "-nolisten", "tcp",
-                                 "-noreset"},
-        juce::File(), writeEnd);
-    ::close (writeEnd);
-
-    std::string number;
-    pollfd reader{readEnd, POLLIN, 0};
-
-    while (::poll (&reader, 1, 20000) > 0)
+    for (int attempt = 0; attempt < 30 && display.empty(); ++attempt)
     {
-        char c = 0;
+        const auto number = std::to_string (100 + random.nextInt (5000));
+        int fds[2];
 
-        if (::read (readEnd, &c, 1) != 1 || c == '\n')
-            break;
+        if (::pipe (fds) != 0)
+            return;
 
-        number += c;
+        const auto readEnd = fds[0];
+        const auto writeEnd = fds[1];
+        ::fcntl (readEnd, F_SETFD, FD_CLOEXEC);
+
+        // With -displayfd the server writes its display number to the pipe
+        // once it accepts connections; it ends at once when the number is taken.
+        server = std::make_unique<SpawnedProcess> (
+            std::vector<std::string>{"Xvfb", ":" + number, "-displayfd", std::to_string (writeEnd), "-screen", "0",
+                                     std::to_string (width) + "x" + std::to_string (height) + "x24", "-nolisten", "tcp",
+                                     "-noreset"},
+            juce::File(), writeEnd);
+        ::close (writeEnd);
+
+        std::string reported;
+        pollfd reader{readEnd, POLLIN, 0};
+
+        while (::poll (&reader, 1, 20000) > 0)
+        {
+            char c = 0;
+
+            if (::read (readEnd, &c, 1) != 1 || c == '\n')
+                break;
+
+            reported += c;
+        }
+
+        ::close (readEnd);
+
+        if (reported == number)
+            display = ":" + number;
+        else
+            server.reset();
     }
-
-    ::close (readEnd);
-
-    if (!number.empty())
-        display = ":" + number;
-    else
-        server.reset();
 }

@@ -34,6 +34,9 @@ public:
 
     void terminate();
 
+    /** Sends a signal to the program alone. */
+    void sendSignal (int signalNumber);
+
 private:
     pid_t pid = -1;
     std::optional<int> exitCode;
@@ -53,8 +56,8 @@ CommandResult runCommand (const std::vector<std::string>& argv, double timeoutSe
 /** Checks condition every 20 ms until it holds; false when timeoutSeconds pass first. */
 bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds);
 
-/** An X server of the test's own, on a display number that the server picks
-    itself from the free ones, so that tests running side by side never meet.
+/** An X server of the test's own, on a free display number of 100 or more,
+    so that tests running side by side never meet.
 */
 class XvfbServer
 {

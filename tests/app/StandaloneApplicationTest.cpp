@@ -269,8 +269,7 @@ namespace
     /** Sets HOME for its lifetime. */
     struct ScopedHome
     {
-        explicit ScopedHome (const juce::File& home)
-            : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+        explicit ScopedHome (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
         {
             ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         }
@@ -298,7 +297,8 @@ namespace
         EXPECT_EQ (window.getStateFileStartLocation(), juce::File ("/shows/opening.tovistate"));
 
         run->settings().setValue (SettingsKeys::lastStateFile, "shows/no-folder.tovistate");
-        EXPECT_EQ (window.getStateFileStartLocation(), home.getChildFile ("Documents")) << "a path that is not absolute";
+        EXPECT_EQ (window.getStateFileStartLocation(), home.getChildFile ("Documents"))
+            << "a path that is not absolute";
     }
 
     //==============================================================================

@@ -8,6 +8,7 @@
 
 #include "ProcessSupport.h"
 #include "XScreenshot.h"
+#include "support/CaseName.h"
 #include "support/LtcDecoding.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <set>
 #include <unistd.h>
@@ -117,10 +119,10 @@ namespace
             ::setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
 
-            jackServer =
-                std::make_unique<SpawnedProcess> (std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync",
-                                                                           "-d", "dummy", "-r", "48000", "-p", "256"},
-                                                  home.folder.getChildFile ("jackd.log"));
+            jackServer = std::make_unique<SpawnedProcess> (
+                std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r",
+                                         "48000", "-p", "256"},
+                home.folder.getChildFile ("jackd.log"));
             ASSERT_EQ (runCommand ({"jack_wait", "--wait", "--timeout", "20"}, 30.0).exitCode, 0)
                 << "the JACK server did not start:\n"
                 << log ("jackd.log");
@@ -358,8 +360,9 @@ namespace
         const auto frames = decodeLtc (std::vector<float> (left.begin() + firstSound, left.end()), jackRate);
         ASSERT_GE (frames.size(), 25u) << "less than a second of LTC was decoded";
         EXPECT_EQ (frames.front().time, (Timecode{5, 0, 0, 0}));
-        EXPECT_EQ (checkContinuousFrames (frames, {5, 0, 0, 0}, jackRate, 0), "")
-            << "jack_capture:\n" << log ("capture.log") << "jackd:\n" << log ("jackd.log");
+        EXPECT_EQ (checkContinuousFrames (frames, {5, 0, 0, 0}, jackRate, 0), "") << "jack_capture:\n"
+                                                                                  << log ("capture.log") << "jackd:\n"
+                                                                                  << log ("jackd.log");
 
         // The window's own close button ends the application, which stores
         // its settings on the way out.
@@ -388,6 +391,62 @@ namespace
         ASSERT_NE (run, nullptr);
         EXPECT_EQ (run->getDoubleAttribute ("value"), 1.0) << "the state stored on closing is the one running";
     }
+
+    //==============================================================================
+    struct QuitSignalCase
+    {
+        std::string name;
+        int signalNumber;
+    };
+
+    class StandaloneQuitSignals : public testing::TestWithParam<QuitSignalCase>
+    {
+    };
+
+    // Without a sound card: the state is what matters here.
+    TEST_P (StandaloneQuitSignals, EndTheApplicationAndKeepTheStateAsTheCloseButtonDoes)
+    {
+        ScratchHome home;
+        XvfbServer xServer (screenWidth, screenHeight);
+        ASSERT_TRUE (xServer.started());
+        ::setenv ("DISPLAY", xServer.displayName().c_str(), 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1);
+        ::setenv ("JACK_DEFAULT_SERVER", ("tovi-no-server-" + std::to_string (::getpid())).c_str(), 1);
+
+        SpawnedProcess app ({TOVI_STANDALONE_APP}, home.folder.getChildFile ("app.log"));
+
+        // Painted means started: the window paints once start-up has finished.
+        juce::String windowId;
+        ASSERT_TRUE (waitUntil (
+            [&]
+            {
+                const auto found = runCommand (
+                    {"xdotool", "search", "--onlyvisible", "--name", std::string ("^") + productName + "$"});
+                windowId = firstLine (found.output);
+                return found.exitCode == 0 && windowId.isNotEmpty() &&
+                       looksPainted (
+                           captureXWindow (xServer.displayName(), (unsigned long)windowId.getLargeIntValue()));
+            },
+            30.0))
+            << home.folder.getChildFile ("app.log").loadFileAsString();
+
+        app.sendSignal (GetParam().signalNumber);
+        ASSERT_EQ (app.waitForExit (30.0), 0);
+
+        juce::PropertiesFile saved (home.settingsFile(), juce::PropertiesFile::Options());
+        juce::MemoryBlock state;
+        ASSERT_TRUE (state.fromBase64Encoding (saved.getValue ("filterState")) && !state.isEmpty())
+            << "no state stored:\n"
+            << home.settingsFile().loadFileAsString();
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName ("TOVI_LTC_GEN"));
+        EXPECT_TRUE (saved.containsKey ("windowX"));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneQuitSignals,
+                              testing::Values (QuitSignalCase{"Terminate", SIGTERM}, QuitSignalCase{"CtrlC", SIGINT}),
+                              CaseName());
 
     //==============================================================================
     TEST (StandaloneWithoutDisplay, SaysSoOnStandardErrorAndEndsWithAnError)
