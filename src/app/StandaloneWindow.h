@@ -20,9 +20,10 @@ void showWarningBox (const juce::String& title, const juce::String& message);
     settings, and an "Options" menu in the title bar.
 
     It adds two things to JUCE's window. The state files of the Options menu
-    are read and written here, so that their errors reach a WarningBox that can
-    be replaced. And input muting starts from the processor's name when the
-    settings hold no choice yet.
+    are chosen, read and written here, so that their errors reach a WarningBox
+    that can be replaced and their dialogs start in a folder that exists. And
+    input muting starts from the processor's name when the settings hold no
+    choice yet.
 */
 class StandaloneWindow : public juce::StandaloneFilterWindow
 {
