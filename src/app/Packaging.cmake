@@ -1,4 +1,6 @@
-# How the application and the plug-ins reach a user's machine.
+# How the application and the plug-ins reach a user's machine. On macOS the
+# bundles' settings (identifier, hardened runtime, no microphone, the Audio
+# Unit's type) are those given to juce_add_plugin.
 
 if (WIN32)
     # Runs with the rights of the user who starts it, with version 6 of the
