@@ -171,7 +171,7 @@ namespace
             return id;
         }
 
-        bool windowIsGone (const juce::String& title) const
+        bool windowIsGone (const juce::String& title, double timeoutSeconds = 20.0) const
         {
             return waitUntil (
                 [&]
@@ -180,7 +180,7 @@ namespace
                                {"xdotool", "search", "--onlyvisible", "--name", ("^" + title + "$").toStdString()})
                                .exitCode != 0;
                 },
-                20.0);
+                timeoutSeconds);
         }
 
         /** What the window shows, once it has been painted. */
@@ -289,8 +289,16 @@ namespace
             runCommand ({"xdotool", "key", "ctrl+a", "type", "--delay", "5", stateFile.getFullPathName().toStdString()})
                 .exitCode,
             0);
-        ASSERT_EQ (runCommand ({"xdotool", "key", "Return", "sleep", "0.2", "key", "Return"}).exitCode, 0);
-        ASSERT_TRUE (windowIsGone ("Save current state"));
+        // The first Return takes the typed path (the browser moves to its folder),
+        // the next one saves. A slow machine takes its time over the first, so
+        // Return is pressed again only while the dialog is still there.
+        bool dialogClosed = false;
+        for (int press = 1; press <= 5 && ! dialogClosed; ++press)
+        {
+            ASSERT_EQ (runCommand ({"xdotool", "key", "Return"}).exitCode, 0);
+            dialogClosed = windowIsGone ("Save current state", 2.0 * press);
+        }
+        ASSERT_TRUE (dialogClosed) << "the Save current state dialog stayed open";
         ASSERT_TRUE (waitUntil ([&] { return stateFile.existsAsFile(); }, 10.0)) << "the state file was not written";
 
         juce::MemoryBlock savedState;
