@@ -16,7 +16,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
     clang libclang-rt-14-dev
     fonts-dejavu-core xvfb xauth x11-utils xdotool
-    jackd2 jack-capture jalv lilv-utils
+    jackd2 jack-capture jalv lilv-utils lv2-dev sordi
 )
 
 missing=()
