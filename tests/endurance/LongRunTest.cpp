@@ -27,7 +27,7 @@ namespace
         ProcessorHarness h (rate, maxBlock);
         h.set (ParamIds::run, 1.0f);
         const auto start = h.processor.getTargetTimecode();
-        ASSERT_EQ (start, (Timecode { 5, 0, 0, 0 }));
+        ASSERT_EQ (start, (Timecode{5, 0, 0, 0}));
 
         LtcDecoding decoding (rate);
         std::mt19937 random (20240607);
@@ -37,18 +37,19 @@ namespace
 
         int64_t framesChecked = 0;
         int64_t midnights = 0;
-        Timecode previous {};
+        Timecode previous{};
 
         for (int64_t done = 0; done < numSamples;)
         {
-            const auto n = (int) std::min<int64_t> (blockSizes (random), numSamples - done);
+            const auto n = (int)std::min<int64_t> (blockSizes (random), numSamples - done);
             buffer.setSize (2, n, false, false, true);
             h.processor.processBlock (buffer, midi);
 
-            ASSERT_EQ (std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * (size_t) n), 0)
+            ASSERT_EQ (std::memcmp (buffer.getReadPointer (0), buffer.getReadPointer (1), sizeof (float) * (size_t)n),
+                       0)
                 << "the channels differ in the block at sample " << done;
 
-            decoding.write (buffer.getReadPointer (0), (size_t) n);
+            decoding.write (buffer.getReadPointer (0), (size_t)n);
             done += n;
 
             const auto frames = decoding.takeFrames();
@@ -58,24 +59,24 @@ namespace
 
             // Every frame: the next time of day, parity and flags right, and
             // within two samples of k × 1,764.
-            const auto fault = checkContinuousFrames (frames, start, rate, 0, 2.0, (size_t) framesChecked);
+            const auto fault = checkContinuousFrames (frames, start, rate, 0, 2.0, (size_t)framesChecked);
             ASSERT_EQ (fault, "");
 
             for (const auto& f : frames)
             {
-                if (f.time == Timecode {} && previous == Timecode { 23, 59, 59, 24 })
+                if (f.time == Timecode{} && previous == Timecode{23, 59, 59, 24})
                     ++midnights;
 
                 previous = f.time;
             }
 
-            framesChecked += (int64_t) frames.size();
+            framesChecked += (int64_t)frames.size();
         }
 
         EXPECT_GE (framesChecked, framesToCheck);
         EXPECT_EQ (midnights, 1);
         EXPECT_EQ (previous, timecodeFromFrameNumber (frameNumberFromTimecode (start) + framesChecked - 1));
-        std::cout << (double) numSamples / rate / 3600.0 << " hours of LTC decoded, " << framesChecked
+        std::cout << (double)numSamples / rate / 3600.0 << " hours of LTC decoded, " << framesChecked
                   << " frames checked" << std::endl;
     }
-}
+} // namespace

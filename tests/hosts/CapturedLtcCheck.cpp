@@ -27,10 +27,10 @@ namespace
     {
         const auto fields = juce::StringArray::fromTokens (text, ":", {});
 
-        if (fields.size() != 4 || ! text.containsOnly ("0123456789:"))
+        if (fields.size() != 4 || !text.containsOnly ("0123456789:"))
             return false;
 
-        result = { fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue() };
+        result = {fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue()};
         return isValidTimecode (result);
     }
 
@@ -43,11 +43,11 @@ namespace
     std::vector<Stretch> findStretches (const std::vector<float>& samples)
     {
         std::vector<Stretch> result;
-        const auto n = (int64_t) samples.size();
+        const auto n = (int64_t)samples.size();
 
         for (int64_t i = 0; i < n;)
         {
-            if (samples[(size_t) i] == 0.0f)
+            if (samples[(size_t)i] == 0.0f)
             {
                 ++i;
                 continue;
@@ -55,15 +55,15 @@ namespace
 
             const auto start = i;
 
-            while (i < n && samples[(size_t) i] != 0.0f)
+            while (i < n && samples[(size_t)i] != 0.0f)
                 ++i;
 
-            result.push_back ({ start, i });
+            result.push_back ({start, i});
         }
 
         return result;
     }
-}
+} // namespace
 
 int main (int argc, char** argv)
 {
@@ -73,7 +73,7 @@ int main (int argc, char** argv)
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     Timecode pointIn;
 
-    if (! parseTimecode (argv[2], pointIn))
+    if (!parseTimecode (argv[2], pointIn))
         return fail ("not a time: " + juce::String (argv[2]));
 
     const auto noteLength = juce::String (argv[3]).getLargeIntValue();
@@ -90,7 +90,7 @@ int main (int argc, char** argv)
         return fail ("the recording has " + juce::String (reader->numChannels) + " channels, not 2");
 
     const auto sampleRate = reader->sampleRate;
-    const auto length = (int) reader->lengthInSamples;
+    const auto length = (int)reader->lengthInSamples;
     juce::AudioBuffer<float> recording (2, length);
     reader->read (&recording, 0, length, 0, true, true);
 
@@ -109,30 +109,31 @@ int main (int argc, char** argv)
         const auto where = "LTC from sample " + juce::String (start) + " to " + juce::String (end);
         const bool cutByTheEnd = end == length;
 
-        if (end - start != noteLength && ! (cutByTheEnd && end - start < noteLength))
-            return fail (where + " lasts " + juce::String (end - start) + " samples, the note " + juce::String (noteLength));
+        if (end - start != noteLength && !(cutByTheEnd && end - start < noteLength))
+            return fail (where + " lasts " + juce::String (end - start) + " samples, the note " +
+                         juce::String (noteLength));
 
         if (s > 0 && start - stretches[s - 1].start != loopLength)
-            return fail (where + " begins " + juce::String (start - stretches[s - 1].start)
-                         + " samples after the one before, not one loop of " + juce::String (loopLength));
+            return fail (where + " begins " + juce::String (start - stretches[s - 1].start) +
+                         " samples after the one before, not one loop of " + juce::String (loopLength));
 
         LtcGenerator reference;
         reference.prepare (sampleRate);
         reference.startGenerator (pointIn);
-        juce::AudioBuffer<float> expected (1, (int) (end - start));
-        reference.renderSamples (expected, 0, (int) (end - start));
+        juce::AudioBuffer<float> expected (1, (int)(end - start));
+        reference.renderSamples (expected, 0, (int)(end - start));
 
         for (int64_t i = start; i < end; ++i)
-            if (samples[(size_t) i] != expected.getSample (0, (int) (i - start)))
+            if (samples[(size_t)i] != expected.getSample (0, (int)(i - start)))
                 return fail (where + " differs from the Point IN's signal at sample " + juce::String (i));
 
         const std::vector<float> sent (samples.begin() + start, samples.begin() + end);
         const auto frames = decodeLtc (sent, sampleRate);
-        const auto expectedFrames = (size_t) ((double) (end - start) / (sampleRate / 25.0)) - 1;
+        const auto expectedFrames = (size_t)((double)(end - start) / (sampleRate / 25.0)) - 1;
 
         if (frames.size() < expectedFrames)
-            return fail (where + " decodes as " + juce::String ((int) frames.size()) + " frames, expected at least "
-                         + juce::String ((int) expectedFrames));
+            return fail (where + " decodes as " + juce::String ((int)frames.size()) + " frames, expected at least " +
+                         juce::String ((int)expectedFrames));
 
         // After silence libltc may need the first frame to lock on.
         const auto firstIndex = frameNumberFromTimecode (frames.front().time) - frameNumberFromTimecode (pointIn);
@@ -140,20 +141,20 @@ int main (int argc, char** argv)
         if (firstIndex < 0 || firstIndex > 1)
             return fail (where + " decodes first as " + formatTimecode (frames.front().time));
 
-        const auto fault = checkContinuousFrames (frames, pointIn, sampleRate, 0, 2.0, (size_t) firstIndex);
+        const auto fault = checkContinuousFrames (frames, pointIn, sampleRate, 0, 2.0, (size_t)firstIndex);
 
-        if (! fault.empty())
+        if (!fault.empty())
             return fail (where + ": " + juce::String (fault));
 
         framesChecked += frames.size();
 
-        if (! cutByTheEnd)
+        if (!cutByTheEnd)
             ++completeNotes;
     }
 
     if (completeNotes < minNotes)
-        return fail ("the recording holds " + juce::String (completeNotes) + " complete notes, expected at least "
-                     + juce::String (minNotes));
+        return fail ("the recording holds " + juce::String (completeNotes) + " complete notes, expected at least " +
+                     juce::String (minNotes));
 
     std::cout << "recording of " << length << " samples at " << sampleRate << " Hz: " << completeNotes
               << " notes of LTC from " << formatTimecode (pointIn) << ", " << framesChecked
