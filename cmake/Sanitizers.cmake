@@ -11,3 +11,13 @@ if (TOVI_BUILD_FUZZERS)
     endif()
     add_compile_options (-fsanitize=fuzzer-no-link)
 endif()
+
+# Instrumented builds only need line tables for their reports, and lld links
+# them in a fraction of the time the default linker takes.
+if ((TOVI_SANITIZERS OR TOVI_BUILD_FUZZERS) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_compile_options (-gline-tables-only)
+    find_program (TOVI_LLD ld.lld)
+    if (TOVI_LLD)
+        add_link_options (-fuse-ld=lld)
+    endif()
+endif()

@@ -14,8 +14,8 @@ packages=(
     libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
-    clang libclang-rt-14-dev
-    fonts-dejavu-core xvfb xauth x11-utils xdotool
+    clang libclang-rt-14-dev lld
+    fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils lv2-dev sordi
 )
 

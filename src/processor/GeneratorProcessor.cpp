@@ -1,5 +1,7 @@
 #include "GeneratorProcessor.h"
 
+#include "editor/GeneratorEditor.h"
+
 namespace
 {
     std::atomic<float>& rawParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
@@ -74,7 +76,7 @@ bool GeneratorProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* GeneratorProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GeneratorEditor (*this);
 }
 
 //==============================================================================

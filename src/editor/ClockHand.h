@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+/** Draws one hand of an analog clock as a straight line from the centre.
+
+    fractionOfTurn 0 points at 12 o'clock and the hand turns clockwise as it
+    grows (screen y points down); 0.25 is 3 o'clock. The angle is worked out in
+    double precision so that hands far into the day land where they should.
+*/
+void drawClockHand (juce::Graphics& g,
+                    double centreX,
+                    double centreY,
+                    double fractionOfTurn,
+                    double length,
+                    juce::Colour colour,
+                    float thickness);

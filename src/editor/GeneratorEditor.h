@@ -1,0 +1,92 @@
+#pragma once
+
+#include "PresetMiniClock.h"
+#include "processor/GeneratorProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+/** The generator's window: a large analog clock and a digital display of the
+    running or target time, the Point IN dials, the run switch, the expected
+    host rate, and the preset slots as sixteen pages of eight clock tiles.
+
+    Runs on the message thread only. It writes into the processor through the
+    parameter attachments, through selectPreset() and through
+    savePointInToPreset(), and nothing else.
+*/
+class GeneratorEditor : public juce::AudioProcessorEditor,
+                        private juce::Timer
+{
+public:
+    static constexpr int windowWidth = 900;
+    static constexpr int heightWithoutPresets = 500;
+    static constexpr int heightWithPresets = 670;
+    static constexpr int tilesPerPage = 8;
+    static constexpr int numPages = 16;
+
+    explicit GeneratorEditor (GeneratorProcessor&);
+    ~GeneratorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** The 40 ms refresh tick: follows PRESET and the slots, then repaints.
+        Public so that it can be driven without a running message loop.
+    */
+    void timerCallback() override;
+
+private:
+    /** Sets PRESET to n (0 = manual) as one host gesture, unless it holds n already. */
+    void selectPreset (int presetNumber);
+    void refreshPresetPage();
+
+    int readCurrentPreset() const;
+    int presetOfTile (int tileIndex) const noexcept;
+    void showPage (int page);
+    void togglePresetArea();
+
+    void userEditStarted (size_t sliderIndex);
+    void userEditEnded (size_t sliderIndex);
+    void pointInValueChanged (size_t sliderIndex);
+
+    GeneratorProcessor& processorRef;
+    juce::Image logoImage;
+
+    std::array<juce::Slider, 4> timeSliders;
+    std::array<juce::Label, 4> timeLabels;
+    std::vector<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>> timeAttachments;
+
+    juce::TextButton runButton;
+    juce::AudioProcessorValueTreeState::ButtonAttachment runAttachment;
+
+    juce::ComboBox rateBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rateAttachment;
+
+    std::array<std::unique_ptr<PresetMiniClock>, tilesPerPage> presetTiles;
+    juce::TextButton presetsButton;
+    juce::TextButton prevPageButton;
+    juce::TextButton nextPageButton;
+    juce::ComboBox pageBox;
+
+    int currentPage = 0;
+
+    /** The PRESET value (0 ... 127) last observed or set by the editor; -1 until
+        the first tick, so that the first tick always refreshes the page.
+    */
+    int lastSeenPreset = -1;
+    bool presetsVisible = false;
+
+    /** Open user edits of each Point IN dial. JUCE brackets every edit a user
+        makes (press and drag, wheel, double-click reset, typed value, assistive
+        technology) with the slider's drag start and end, and never the updates
+        that the attachment passes on from the parameter (opening the window,
+        host automation, a restored state). Only changes inside such a bracket
+        are the user's own, and only those return the selection to manual.
+    */
+    std::array<int, 4> userEditDepth {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorEditor)
+};
