@@ -26,6 +26,10 @@ export JACK_DEFAULT_SERVER="tovi-lv2-$$"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 export LV2_PATH="$lv2_folder:/usr/lib/lv2"
+# No display, whatever X servers other programs start: without DISPLAY,
+# JUCE inside the plug-in would try :0.0, and an X server that vanished from
+# there would take jalv with it.
+export DISPLAY=":none"
 
 rm -rf "$work"
 mkdir -p "$work"
