@@ -41,6 +41,27 @@ namespace
 
         return negative ? -value : value;
     }
+
+    /** JUCE's XML reader trusts its text to be well-formed UTF-8 and reads past
+        the end of a broken multi-byte sequence, so the text of a saved state
+        (magic, length, text) is checked before it gets that far. Blobs that
+        are no state at all are left for JUCE to refuse.
+    */
+    bool stateTextIsValidUtf8 (const void* data, int sizeInBytes)
+    {
+        constexpr uint32_t magic = 0x21324356;
+
+        if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+            return true;
+
+        const auto length = static_cast<int32_t> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+
+        if (length <= 0)
+            return true;
+
+        const auto* text = static_cast<const juce::CharPointer_UTF8::CharType*> (data) + 8;
+        return juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length));
+    }
 }
 
 //==============================================================================
@@ -294,6 +315,9 @@ void GeneratorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GeneratorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! stateTextIsValidUtf8 (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))

@@ -1,22 +1,11 @@
 #include "EditorTestSupport.h"
 
+#include "support/WrapperTypeScope.h"
+
 #include <cmath>
 
 namespace editortest
 {
-    ScopedWrapperType::ScopedWrapperType (juce::AudioProcessor::WrapperType type)
-    {
-        // JUCE's plug-in clients set both before they create the processor.
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = type;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (type);
-    }
-
-    ScopedWrapperType::~ScopedWrapperType()
-    {
-        juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_Undefined;
-        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    }
-
     juce::Image snapshot (juce::Component& component)
     {
         return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
@@ -245,7 +234,7 @@ namespace editortest
     {
         std::unique_ptr<GeneratorProcessor> makeProcessor (juce::AudioProcessor::WrapperType wrapper)
         {
-            const ScopedWrapperType scope (wrapper);
+            const WrapperTypeScope scope (wrapper);
             return std::make_unique<GeneratorProcessor>();
         }
     } // namespace

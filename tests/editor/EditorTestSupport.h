@@ -12,16 +12,6 @@
 
 namespace editortest
 {
-    //==============================================================================
-    /** Makes the processors created in its lifetime believe they run inside the
-        given wrapper, the way JUCE's plug-in client sets it up.
-    */
-    struct ScopedWrapperType
-    {
-        explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type);
-        ~ScopedWrapperType();
-    };
-
     /** A rendered picture of a component and its children, by the software renderer. */
     juce::Image snapshot (juce::Component&);
 

@@ -26,10 +26,19 @@ namespace
     }
 }
 
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Set up once and never shut down: the process ends straight after the
+    // last input, and JUCE's own statics go away with it.
+    juce::initialiseJuce_GUI();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
     GeneratorProcessor first;
     first.setStateInformation (data, (int) std::min<size_t> (size, 1 << 30));
 

@@ -56,10 +56,14 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
-#if __cpp_sized_deallocation
+// Libraries built with sized deallocation call these even where this file is
+// compiled without it, so they are always replaced.
+#if ! defined (__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+#endif
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-#endif
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {

@@ -273,6 +273,9 @@ namespace
         BadBlobCase { "TruncatedXml", makeStateBlob (goodXml.substr (0, goodXml.size() / 2)) },
         BadBlobCase { "OtherRootTag", makeStateBlob (stateXml ("TOVI_PRESET_1=\"1\"", "SOME_OTHER_PLUGIN")) },
         BadBlobCase { "InvalidUtf8", makeStateBlob ("<?xml version=\"1.0\"?> <TOVI_LTC_GEN TOVI_PRESET_1=\"\xff\xfe\"") },
+        // JUCE's reader would run past the end of the broken sequence, or take in garbage.
+        BadBlobCase { "InvalidUtf8InAWellFormedState", makeStateBlob (stateXml ("TOVI_PRESET_1=\"12\" NOTE=\"caf\xe9 \xff\"")) },
+        BadBlobCase { "TruncatedUtf8AtTheEnd", makeStateBlob (stateXml ("TOVI_PRESET_1=\"12\"") + "\xe2\x82") },
         BadBlobCase { "Binary", bytes ({ 0x56, 0x43, 0x32, 0x21, 4, 0, 0, 0, 0xff, 0x00, 0x3c, 0x3e, 0 }) }),
         CaseName{});
 

@@ -278,9 +278,12 @@ namespace ToviMark
         // The window draws the logo 5.4 times smaller with bilinear sampling, which
         // reads only 2 x 2 source pixels per screen pixel: without soft edges the
         // ring would come out as a staircase.
-        juce::ImageConvolutionKernel softening (7);
+        // The mark keeps clear of the edges, so the kernel can stay clear of them
+        // too: JUCE's kernel forms pixel addresses outside the image at its borders.
+        constexpr int kernelSize = 7;
+        juce::ImageConvolutionKernel softening (kernelSize);
         softening.createGaussianBlur (logoSoftening);
-        softening.applyToImage (image, image, image.getBounds());
+        softening.applyToImage (image, image, image.getBounds().reduced (kernelSize / 2));
         return image;
     }
 
