@@ -5,12 +5,15 @@
 # every note sent the LTC of the Point IN from the note's sample on.
 # Everything started here is stopped again, also when a step fails.
 #
-# Usage: lv2-jalv-midi-run.sh BUNDLE.lv2 CHECKER WORK_FOLDER
+# Usage: lv2-jalv-midi-run.sh BUNDLE.lv2 CHECKER WORK_FOLDER [SANITIZER_RUNTIME]
+# In a sanitizer build the plug-in needs the sanitizer's runtime library,
+# which jalv, not being instrumented, must then load first.
 set -euo pipefail
 
 lv2_folder="$(dirname "$1")"
 checker="$2"
 work="$3"
+sanitizer_runtime="${4:-}"
 
 uri="urn:tovi-software:ltc-generator"
 rate=48000
@@ -96,7 +99,12 @@ wait_until 20 "$jackd_pid" port_exists system:playback_1 || fail "the JACK serve
 # that this script holds open keeps it running until the teardown.
 mkfifo jalv.in
 exec 3<>jalv.in
-jalv -n tovi "$uri" <jalv.in >jalv.log 2>&1 3>&- &
+host_environment=()
+if [ -n "$sanitizer_runtime" ]; then
+    # Leaks of jalv's own are not ours to report.
+    host_environment=(LD_PRELOAD="$sanitizer_runtime" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0")
+fi
+env "${host_environment[@]}" jalv -n tovi "$uri" <jalv.in >jalv.log 2>&1 3>&- &
 pids+=($!)
 jalv_pid=$!
 wait_until 30 "$jalv_pid" port_exists tovi:audio_out_2 || fail "jalv did not load the plug-in"
