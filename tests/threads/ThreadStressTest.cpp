@@ -2,7 +2,9 @@
 // one thread processes blocks with MIDI while the message thread does what
 // the editor and the host do there (reads the published values, the slots
 // and the target, writes parameters, saves into slots, saves and restores
-// the state) and JUCE's own timers run between. Built with ThreadSanitizer
+// the state). The real editor is open meanwhile: its refresh timer and its
+// parameter attachments run between, and it paints now and then, as do
+// JUCE's own timers. Built with ThreadSanitizer
 // (-DTOVI_SANITIZERS=thread) this proves the sharing free of data races; in
 // every build it checks that neither side ever sees a torn or impossible
 // value.
@@ -93,7 +95,7 @@ namespace
     */
     struct EditorWork
     {
-        EditorWork (GeneratorProcessor& p, AudioThread& a) : processor (p), audio (a)
+        EditorWork (GeneratorProcessor& p, AudioThread& a) : processor (p), audio (a), editor (processor.createEditor())
         {
             for (auto& slot : slotsWritten)
                 slot = -1;
@@ -159,6 +161,9 @@ namespace
                     break;
             }
 
+            if (ticks % 256 == 0)
+                editor->createComponentSnapshot (editor->getLocalBounds());
+
             // What the host or the application does with the state.
             if (ticks % 64 == 0)
             {
@@ -186,6 +191,7 @@ namespace
 
         GeneratorProcessor& processor;
         AudioThread& audio;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
         std::mt19937 random{11};
         std::array<int32_t, GeneratorProcessor::numPresetSlots> slotsWritten, savedSlots{};
         juce::MemoryBlock savedState;
@@ -201,18 +207,18 @@ namespace
         processor.setPlayHead (&transport);
 
         AudioThread audio (processor);
-        EditorWork editor (processor, audio);
+        auto editor = std::make_unique<EditorWork> (processor, audio);
 
         audio.start();
-        editor.post();
+        editor->post();
         juce::MessageManager::getInstance()->runDispatchLoop();
         audio.stop();
         processor.setPlayHead (nullptr);
 
-        EXPECT_GE (editor.ticks, EditorWork::minTicks);
+        EXPECT_GE (editor->ticks, EditorWork::minTicks);
         EXPECT_GE (audio.blocks.load(), EditorWork::minBlocks);
-        EXPECT_EQ (editor.impossibleValues, 0);
-        EXPECT_GT (editor.generatingSeen, 0) << "the editor never saw the generator run";
+        EXPECT_EQ (editor->impossibleValues, 0);
+        EXPECT_GT (editor->generatingSeen, 0) << "the editor never saw the generator run";
         EXPECT_EQ (audio.badSamples.load(), 0);
     }
 } // namespace
