@@ -43,7 +43,7 @@ pids=()
 stop_all()
 {
     local status=$?
-    exec 3>&- 2>/dev/null || true
+    exec 3>&-
     # Newest first: the clients, then the server.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
         local pid="${pids[i]}"
