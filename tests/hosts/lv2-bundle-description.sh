@@ -11,7 +11,7 @@ set -euo pipefail
 bundle="$1"
 lv2_folder="$(dirname "$bundle")"
 uri="urn:tovi-software:ltc-generator"
-# The LV2 specifications' own bundles give the classes their names.
+# The bundles that describe LV2 itself (package lv2-dev) give the classes their names.
 export LV2_PATH="$lv2_folder:/usr/lib/lv2"
 
 failures=0
