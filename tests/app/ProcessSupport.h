@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+/** A program the test starts and owns. It runs in a process group of its own,
+    with standard input from /dev/null and standard output and error into a
+    file, and is killed when the test process dies, so that nothing outlives a
+    test that fails or is killed.
+*/
+class SpawnedProcess
+{
+public:
+    /** Starts argv[0], looked up in PATH. The descriptor keepOpen, when given,
+        stays open in the child under the same number.
+    */
+    explicit SpawnedProcess (const std::vector<std::string>& argv, const juce::File& outputFile = {},
+                             int keepOpen = -1);
+
+    /** Ends the whole process group: SIGTERM, then SIGKILL after five seconds. */
+    ~SpawnedProcess();
+
+    bool started() const noexcept { return pid > 0; }
+
+    /** The exit code (128 + n when killed by signal n), or nothing when it
+        still runs after timeoutSeconds.
+    */
+    std::optional<int> waitForExit (double timeoutSeconds);
+
+    void terminate();
+
+    /** Sends a signal to the program alone. */
+    void sendSignal (int signalNumber);
+
+private:
+    pid_t pid = -1;
+    std::optional<int> exitCode;
+
+    JUCE_DECLARE_NON_COPYABLE (SpawnedProcess)
+};
+
+struct CommandResult
+{
+    std::optional<int> exitCode; // nothing when it had to be killed
+    std::string output;          // standard output and error together
+};
+
+/** Runs a program to its end, killing it after timeoutSeconds. */
+CommandResult runCommand (const std::vector<std::string>& argv, double timeoutSeconds = 10.0);
+
+/** Checks condition every 20 ms until it holds; false when timeoutSeconds pass first. */
+bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds);
+
+/** An X server of the test's own, on a free display number of 100 or more,
+    so that tests running side by side never meet.
+*/
+class XvfbServer
+{
+public:
+    XvfbServer (int width = 1280, int height = 1024);
+
+    bool started() const noexcept { return !display.empty(); }
+
+    /** For example ":3"; empty when the server did not start. */
+    const std::string& displayName() const noexcept { return display; }
+
+private:
+    std::unique_ptr<SpawnedProcess> server;
+    std::string display;
+};

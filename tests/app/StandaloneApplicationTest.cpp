@@ -1,0 +1,621 @@
+// The standalone application in-process: its settings file, start and restart,
+// the Options menu with state files and reset, and damaged settings. The
+// settings live in a scratch folder; no audio device is open.
+
+#include "app/StandaloneApplication.h"
+#include "app/StandaloneSettings.h"
+#include "processor/GeneratorProcessor.h"
+#include "support/CaseName.h"
+#include "support/StateBlob.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace
+{
+    constexpr const char* productName = "Tovi LTC Generator";
+
+    struct Warning
+    {
+        juce::String title, message;
+        bool operator== (const Warning& other) const { return title == other.title && message == other.message; }
+    };
+
+    void PrintTo (const Warning& w, std::ostream* os) { *os << w.title << ": " << w.message; }
+
+    /** One run of the application, from its start to the end of its shutdown. */
+    struct AppRun
+    {
+        AppRun (const juce::File& settingsRoot, std::vector<Warning>& warnings)
+            : app (standaloneSettingsOptions (settingsRoot),
+                   [&warnings] (const juce::String& title, const juce::String& message) {
+                       warnings.push_back ({title, message});
+                   })
+        {
+            app.initialise ({});
+        }
+
+        ~AppRun() { app.shutdown(); }
+
+        StandaloneWindow& window() { return *app.getMainWindow(); }
+        juce::PropertiesFile& settings() { return *app.getSettings(); }
+
+        GeneratorProcessor& processor() { return *dynamic_cast<GeneratorProcessor*> (window().getAudioProcessor()); }
+
+        /** What the window's close button does before the application quits. */
+        void pressCloseButton() { window().pluginHolder->savePluginState(); }
+
+        StandaloneApplication app;
+    };
+
+    void setParameter (GeneratorProcessor& p, const char* id, float value)
+    {
+        auto* param = p.parameters.getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+    }
+
+    float parameter (GeneratorProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
+
+    /** Every parameter but RUN, and every preset slot. */
+    struct Settled
+    {
+        std::map<juce::String, float> parameters;
+        std::vector<int32_t> slots;
+
+        bool operator== (const Settled& o) const { return parameters == o.parameters && slots == o.slots; }
+        bool operator!= (const Settled& o) const { return !operator== (o); }
+    };
+
+    void PrintTo (const Settled& s, std::ostream* os)
+    {
+        for (auto& [id, value] : s.parameters)
+            *os << id << "=" << value << " ";
+
+        int filled = 0;
+
+        for (auto slot : s.slots)
+            filled += slot >= 0 ? 1 : 0;
+
+        *os << filled << " filled slots";
+    }
+
+    Settled settledStateOf (GeneratorProcessor& p)
+    {
+        Settled s;
+
+        for (auto* param : p.getParameters())
+            if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param))
+                if (withId->paramID != ParamIds::run)
+                    s.parameters[withId->paramID] = parameter (p, withId->paramID.toRawUTF8());
+
+        for (auto& slot : p.presetSlots)
+            s.slots.push_back (slot.load());
+
+        return s;
+    }
+
+    Settled defaultSettledState()
+    {
+        GeneratorProcessor fresh;
+        return settledStateOf (fresh);
+    }
+
+    juce::MemoryBlock stateBytes (GeneratorProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    /** Point IN 01:02:03:04, preset 7 holding 10:20:30:14, slot 127 filled,
+        the 48 kHz rate expected and RUN on.
+    */
+    void makeEverythingDiffer (GeneratorProcessor& p)
+    {
+        setParameter (p, ParamIds::hours, 10);
+        setParameter (p, ParamIds::minutes, 20);
+        setParameter (p, ParamIds::seconds, 30);
+        setParameter (p, ParamIds::frames, 14);
+        p.savePointInToPreset (7);
+        p.savePointInToPreset (127);
+        setParameter (p, ParamIds::hours, 1);
+        setParameter (p, ParamIds::minutes, 2);
+        setParameter (p, ParamIds::seconds, 3);
+        setParameter (p, ParamIds::frames, 4);
+        setParameter (p, ParamIds::preset, 7);
+        setParameter (p, ParamIds::rateExpect, 2);
+        setParameter (p, ParamIds::run, 1);
+    }
+
+    class StandaloneApp : public testing::Test
+    {
+    protected:
+        StandaloneApp()
+        {
+            root = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getNonexistentChildFile ("tovi-app-test", "", false);
+            root.createDirectory();
+        }
+
+        ~StandaloneApp() override { root.deleteRecursively(); }
+
+        juce::File settingsFile() const
+        {
+            return root.getChildFile (productName).getChildFile (juce::String (productName) + ".settings");
+        }
+
+        /** The settings file as another reader sees it. */
+        std::unique_ptr<juce::PropertiesFile> readSettingsFile() const
+        {
+            return std::make_unique<juce::PropertiesFile> (settingsFile(), juce::PropertiesFile::Options());
+        }
+
+        std::unique_ptr<AppRun> start() { return std::make_unique<AppRun> (root, warnings); }
+
+        juce::File root; // stands for the user's application-data folder
+        std::vector<Warning> warnings;
+    };
+
+    //==============================================================================
+    TEST_F (StandaloneApp, FirstStartComesUpCentredWithDefaultsAndKeepsItsSettingsInItsFolder)
+    {
+        ASSERT_FALSE (settingsFile().exists());
+
+        {
+            auto run = start();
+            auto& window = run->window();
+            auto& p = run->processor();
+
+            EXPECT_EQ (window.getName(), productName);
+            EXPECT_TRUE (window.isVisible());
+            EXPECT_EQ (window.getContentComponent()->getBounds().getWidth(), 900);
+            EXPECT_EQ (window.getContentComponent()->getBounds().getHeight(), 500);
+
+            const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+            EXPECT_LE (std::abs (window.getBounds().getCentreX() - area.getCentreX()), 1);
+            EXPECT_LE (std::abs (window.getBounds().getCentreY() - area.getCentreY()), 1);
+
+            // Created as the standalone wrapper's processor, set to 44.1 kHz and
+            // 512 samples before any device opens (none does here).
+            EXPECT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+            EXPECT_EQ (p.getSampleRate(), 44100.0);
+            EXPECT_EQ (p.getBlockSize(), 512);
+            EXPECT_EQ (p.getTotalNumInputChannels(), 0);
+            EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+
+            EXPECT_EQ (settledStateOf (p), defaultSettledState());
+            EXPECT_EQ (parameter (p, ParamIds::run), 0.0f);
+            EXPECT_EQ (parameter (p, ParamIds::hours), 5.0f);
+
+            EXPECT_TRUE ((bool)window.pluginHolder->getMuteInputValue().getValue());
+
+            run->pressCloseButton();
+        }
+
+        const auto saved = readSettingsFile();
+
+        for (auto key : {SettingsKeys::audioSetup, SettingsKeys::shouldMuteInput, SettingsKeys::filterState,
+                         SettingsKeys::windowX, SettingsKeys::windowY})
+            EXPECT_TRUE (saved->containsKey (key)) << key;
+
+        EXPECT_TRUE (saved->getBoolValue (SettingsKeys::shouldMuteInput));
+        EXPECT_TRUE (warnings.empty());
+    }
+
+    TEST_F (StandaloneApp, RestartAfterExitWithRunOnComesUpWithRunOffAndAllElseAsItWas)
+    {
+        Settled before;
+
+        {
+            auto run = start();
+            makeEverythingDiffer (run->processor());
+            before = settledStateOf (run->processor());
+            run->window().setTopLeftPosition (100, 120);
+            run->pressCloseButton();
+        }
+
+        ASSERT_NE (before, defaultSettledState());
+
+        auto run = start();
+        EXPECT_EQ (parameter (run->processor(), ParamIds::run), 0.0f);
+        EXPECT_EQ (settledStateOf (run->processor()), before);
+        EXPECT_EQ (run->window().getPosition(), juce::Point<int> (100, 120));
+    }
+
+    TEST_F (StandaloneApp, StoredInputMutingWinsOverTheDefault)
+    {
+        {
+            auto run = start();
+            run->window().pluginHolder->getMuteInputValue() = false;
+        }
+
+        auto run = start();
+        EXPECT_FALSE ((bool)run->window().pluginHolder->getMuteInputValue().getValue());
+
+        EXPECT_TRUE (shouldMuteInputByDefault (productName));
+        EXPECT_FALSE (shouldMuteInputByDefault ("Tovi LTC Monitor"));
+    }
+
+    TEST_F (StandaloneApp, SavedStateFileHoldsTheStateBytesAndLoadsBackWithRunOff)
+    {
+        auto run = start();
+        auto& p = run->processor();
+        makeEverythingDiffer (p);
+        const auto before = settledStateOf (p);
+        const auto file = root.getChildFile ("show.tovistate");
+
+        const auto expectedBytes = stateBytes (p);
+        run->window().saveStateToFile (file);
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (file.loadFileAsData (written));
+        EXPECT_EQ (written, expectedBytes);
+        EXPECT_EQ (run->settings().getValue (SettingsKeys::lastStateFile), file.getFullPathName());
+
+        run->window().handleOptionsMenuResult (StandaloneWindow::resetItem);
+        auto& fresh = run->processor();
+        ASSERT_EQ (settledStateOf (fresh), defaultSettledState());
+
+        run->settings().removeValue (SettingsKeys::lastStateFile);
+        run->window().loadStateFromFile (file);
+
+        EXPECT_EQ (settledStateOf (fresh), before);
+        EXPECT_EQ (parameter (fresh, ParamIds::run), 0.0f);
+        EXPECT_EQ (run->settings().getValue (SettingsKeys::lastStateFile), file.getFullPathName());
+        EXPECT_TRUE (warnings.empty());
+    }
+
+    /** Sets HOME for its lifetime. */
+    struct ScopedHome
+    {
+        explicit ScopedHome (const juce::File& home) : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {}))
+        {
+            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        }
+
+        ~ScopedHome() { ::setenv ("HOME", previous.toRawUTF8(), 1); }
+
+        const juce::String previous;
+    };
+
+    TEST_F (StandaloneApp, StateFileDialogsStartAtTheLastFileElseInDocumentsElseAtHome)
+    {
+        const auto home = root.getChildFile ("home");
+        home.createDirectory();
+        const ScopedHome scopedHome (home);
+
+        auto run = start();
+        auto& window = run->window();
+
+        EXPECT_EQ (window.getStateFileStartLocation(), home) << "a home without a documents folder";
+
+        home.getChildFile ("Documents").createDirectory();
+        EXPECT_EQ (window.getStateFileStartLocation(), home.getChildFile ("Documents"));
+
+        run->settings().setValue (SettingsKeys::lastStateFile, "/shows/opening.tovistate");
+        EXPECT_EQ (window.getStateFileStartLocation(), juce::File ("/shows/opening.tovistate"));
+
+        run->settings().setValue (SettingsKeys::lastStateFile, "shows/no-folder.tovistate");
+        EXPECT_EQ (window.getStateFileStartLocation(), home.getChildFile ("Documents"))
+            << "a path that is not absolute";
+    }
+
+    //==============================================================================
+    struct FileErrorCase
+    {
+        std::string name;
+        bool saving;
+        std::function<juce::File (const juce::File& scratch)> makeTarget;
+    };
+
+    const Warning cannotWrite{"Error whilst saving", "Couldn't write to the specified file!"};
+    const Warning cannotRead{"Error whilst loading", "Couldn't read from the specified file!"};
+
+    class StateFileErrors : public StandaloneApp, public testing::WithParamInterface<FileErrorCase>
+    {
+    };
+
+    TEST_P (StateFileErrors, ShowTheWarningBoxAndChangeNothing)
+    {
+        const auto scratch = root.getChildFile ("files");
+        scratch.createDirectory();
+        const auto target = GetParam().makeTarget (scratch);
+
+        auto run = start();
+        auto& p = run->processor();
+        makeEverythingDiffer (p);
+        const auto before = stateBytes (p);
+
+        if (GetParam().saving)
+            run->window().saveStateToFile (target);
+        else
+            run->window().loadStateFromFile (target);
+
+        EXPECT_EQ (warnings, std::vector<Warning>{GetParam().saving ? cannotWrite : cannotRead});
+        EXPECT_EQ (stateBytes (p), before);
+
+        juce::StringArray left;
+
+        for (const auto& entry :
+             juce::RangedDirectoryIterator (scratch, true, "*", juce::File::findFilesAndDirectories))
+            left.add (entry.getFile().getRelativePathFrom (scratch) + (entry.isDirectory() ? "/" : ""));
+
+        left.sort (false);
+        EXPECT_EQ (left.joinIntoString (" "), GetParam().saving ? "blocker folder/ folder/kept.txt" : "folder/")
+            << "a failed save must leave no file behind and touch none";
+    }
+
+    juce::File makeFolderAndBlocker (const juce::File& scratch)
+    {
+        scratch.getChildFile ("folder").createDirectory();
+        scratch.getChildFile ("folder/kept.txt").replaceWithText ("kept");
+        scratch.getChildFile ("blocker").replaceWithText ("a file where a folder is expected");
+        return scratch;
+    }
+
+    // Failures that no file permission can cause, so that they also fail for root.
+    INSTANTIATE_TEST_SUITE_P (
+        StandaloneApp, StateFileErrors,
+        testing::Values (FileErrorCase{"SaveBelowAFile", true,
+                                       [] (const juce::File& s)
+                                       { return makeFolderAndBlocker (s).getChildFile ("blocker/show.tovistate"); }},
+                         FileErrorCase{"SaveOntoAFolder", true,
+                                       [] (const juce::File& s)
+                                       { return makeFolderAndBlocker (s).getChildFile ("folder"); }},
+                         FileErrorCase{"LoadAMissingFile", false,
+                                       [] (const juce::File& s)
+                                       {
+                                           s.getChildFile ("folder").createDirectory();
+                                           return s.getChildFile ("gone.tovistate");
+                                       }},
+                         FileErrorCase{"LoadAFolder", false,
+                                       [] (const juce::File& s)
+                                       {
+                                           s.getChildFile ("folder").createDirectory();
+                                           return s.getChildFile ("folder");
+                                       }}),
+        CaseName());
+
+    //==============================================================================
+    struct NotAStateCase
+    {
+        std::string name;
+        std::function<void (const juce::File&)> write;
+    };
+
+    class FilesWithoutAState : public StandaloneApp, public testing::WithParamInterface<NotAStateCase>
+    {
+    };
+
+    TEST_P (FilesWithoutAState, ChangeNothingAndRaiseNoBox)
+    {
+        const auto file = root.getChildFile ("not-a-state");
+        GetParam().write (file);
+
+        auto run = start();
+        auto& p = run->processor();
+        makeEverythingDiffer (p);
+        const auto before = stateBytes (p);
+
+        run->window().loadStateFromFile (file);
+
+        EXPECT_EQ (stateBytes (p), before);
+        EXPECT_TRUE (warnings.empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        StandaloneApp, FilesWithoutAState,
+        testing::Values (NotAStateCase{"Empty", [] (const juce::File& f) { f.create(); }},
+                         NotAStateCase{"Text",
+                                       [] (const juce::File& f) { f.replaceWithText ("Show running order\nCue 1\n"); }},
+                         NotAStateCase{"RandomBytes",
+                                       [] (const juce::File& f)
+                                       {
+                                           juce::MemoryBlock noise (4096);
+                                           juce::Random random (7);
+                                           random.fillBitsRandomly (noise.getData(), noise.getSize());
+                                           f.replaceWithData (noise.getData(), noise.getSize());
+                                       }},
+                         NotAStateCase{"StateOfAnotherPlugin",
+                                       [] (const juce::File& f)
+                                       {
+                                           const auto blob = makeStateBlob (
+                                               "<OTHER_SYNTH><PARAM id=\"RUN\" value=\"0\"/></OTHER_SYNTH>");
+                                           f.replaceWithData (blob.getData(), blob.getSize());
+                                       }},
+                         // A sparse file: larger than a state can be, without taking the disk space.
+                         NotAStateCase{"FarTooLarge",
+                                       [] (const juce::File& f)
+                                       {
+                                           f.create();
+                                           ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), 3LL << 30), 0);
+                                       }}),
+        CaseName());
+
+    //==============================================================================
+    TEST_F (StandaloneApp, ResetEmptiesTheSlotsRemovesTheStoredStateAndTheNextStartHasDefaults)
+    {
+        {
+            auto run = start();
+            makeEverythingDiffer (run->processor());
+            run->pressCloseButton();
+            ASSERT_TRUE (run->settings().containsKey (SettingsKeys::filterState));
+
+            run->window().handleOptionsMenuResult (StandaloneWindow::resetItem);
+
+            auto& fresh = run->processor();
+            EXPECT_EQ (settledStateOf (fresh), defaultSettledState());
+            EXPECT_EQ (parameter (fresh, ParamIds::run), 0.0f);
+            EXPECT_FALSE (run->settings().containsKey (SettingsKeys::filterState));
+
+            auto* editor = fresh.getActiveEditor();
+            ASSERT_NE (editor, nullptr);
+            EXPECT_TRUE (editor->isShowing());
+            EXPECT_EQ (run->window().getContentComponent()->getBounds().getWidth(), 900);
+
+            run->pressCloseButton();
+        }
+
+        auto run = start();
+        EXPECT_EQ (settledStateOf (run->processor()), defaultSettledState());
+    }
+
+    TEST_F (StandaloneApp, OptionsMenuOffersItsFourItems)
+    {
+        const auto menu = StandaloneWindow::createOptionsMenu();
+        juce::StringArray items;
+
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        {
+            const auto& item = it.getItem();
+            items.add (item.isSeparator ? juce::String ("--") : juce::String (item.itemID) + " " + item.text);
+        }
+
+        EXPECT_EQ (items.joinIntoString (" | "),
+                   "1 Audio/MIDI Settings... | -- | 2 Save current state... | 3 Load a saved state... | -- "
+                   "| 4 Reset to default state");
+    }
+
+    //==============================================================================
+    struct PlacementCase
+    {
+        std::string name;
+        std::optional<juce::Point<int>> stored;
+    };
+
+    class WindowPlacement : public StandaloneApp, public testing::WithParamInterface<PlacementCase>
+    {
+    };
+
+    TEST_P (WindowPlacement, LiesWhollyInsideTheDisplayAndMovesNoMoreThanNeeded)
+    {
+        if (const auto stored = GetParam().stored)
+        {
+            auto settings = std::make_unique<juce::PropertiesFile> (standaloneSettingsOptions (root));
+            settings->setValue (SettingsKeys::windowX, stored->x);
+            settings->setValue (SettingsKeys::windowY, stored->y);
+            ASSERT_TRUE (settings->save());
+        }
+
+        auto run = start();
+        const auto bounds = run->window().getBounds();
+        const auto area = juce::Desktop::getInstance().getDisplays().getDisplayForRect (bounds)->userArea;
+
+        EXPECT_TRUE (area.contains (bounds)) << bounds.toString() << " in " << area.toString();
+
+        if (const auto stored = GetParam().stored)
+        {
+            const auto expected =
+                juce::Point<int> (juce::jlimit (area.getX(), area.getRight() - bounds.getWidth(), stored->x),
+                                  juce::jlimit (area.getY(), area.getBottom() - bounds.getHeight(), stored->y));
+            EXPECT_EQ (bounds.getPosition(), expected);
+        }
+        else
+        {
+            EXPECT_EQ (bounds.getCentre(), area.getCentre());
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (StandaloneApp, WindowPlacement,
+                              testing::Values (PlacementCase{"Inside", juce::Point<int> (40, 30)},
+                                               PlacementCase{"PastTheBottomRight", juce::Point<int> (5000, 4000)},
+                                               PlacementCase{"PartlyLeftAndAbove", juce::Point<int> (-300, -20)},
+                                               PlacementCase{"NoneStored", std::nullopt}),
+                              CaseName());
+
+    //==============================================================================
+    struct DamagedSettingsCase
+    {
+        std::string name;
+        std::string fileContent;
+        bool keepsLastStateFile; // the damage leaves the other entries readable
+    };
+
+    std::string propertiesWith (const std::string& values)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+               "  <VALUE name=\"lastStateFile\" val=\"/shows/opening.tovistate\"/>\n" +
+               values + "\n</PROPERTIES>\n";
+    }
+
+    std::string encodedGarbageState()
+    {
+        juce::MemoryBlock noise (300);
+        juce::Random (11).fillBitsRandomly (noise.getData(), noise.getSize());
+        return noise.toBase64Encoding().toStdString();
+    }
+
+    class DamagedSettings : public StandaloneApp, public testing::WithParamInterface<DamagedSettingsCase>
+    {
+    };
+
+    TEST_P (DamagedSettings, LeaveAWorkingAppWithDefaultsThatSavesAGoodFile)
+    {
+        settingsFile().getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile().replaceWithData (GetParam().fileContent.data(), GetParam().fileContent.size()));
+        Settled changed;
+
+        {
+            auto run = start();
+            auto& p = run->processor();
+
+            EXPECT_EQ (settledStateOf (p), defaultSettledState());
+            EXPECT_EQ (parameter (p, ParamIds::run), 0.0f);
+            ASSERT_NE (p.getActiveEditor(), nullptr);
+            EXPECT_TRUE (run->window().isOnDesktop());
+            EXPECT_TRUE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.contains (
+                run->window().getBounds()));
+
+            makeEverythingDiffer (p);
+            changed = settledStateOf (p);
+            run->pressCloseButton();
+        }
+
+        const auto saved = readSettingsFile();
+
+        if (GetParam().keepsLastStateFile)
+        {
+            EXPECT_EQ (saved->getValue (SettingsKeys::lastStateFile), "/shows/opening.tovistate");
+        }
+
+        auto again = start();
+        EXPECT_EQ (settledStateOf (again->processor()), changed) << "the next start restores what was stored";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        StandaloneApp, DamagedSettings,
+        testing::Values (
+            DamagedSettingsCase{"RandomBytes", std::string ("\x13\x88\xfe\x00garbage\xff\x01 and more", 22), false},
+            DamagedSettingsCase{"CutOffMidWrite", propertiesWith ("").substr (0, 70), false},
+            DamagedSettingsCase{"AnotherProgramsXml",
+                                "<?xml version=\"1.0\"?><config><entry key=\"volume\">11</entry></config>", false},
+            DamagedSettingsCase{"StateThatIsNotBase64",
+                                propertiesWith ("<VALUE name=\"filterState\" val=\"**not encoded**\"/>"), true},
+            DamagedSettingsCase{"StateThatDecodesToNoise",
+                                propertiesWith ("<VALUE name=\"filterState\" val=\"" + encodedGarbageState() + "\"/>"),
+                                true},
+            DamagedSettingsCase{"StateOfAnotherPlugin",
+                                propertiesWith ("<VALUE name=\"filterState\" val=\"" +
+                                                makeStateBlob ("<OTHER><PARAM id=\"HOURS\" value=\"9\"/></OTHER>")
+                                                    .toBase64Encoding()
+                                                    .toStdString() +
+                                                "\"/>"),
+                                true},
+            DamagedSettingsCase{
+                "DeviceSetupOfAMissingDevice",
+                propertiesWith ("<VALUE name=\"audioSetup\"><DEVICESETUP deviceType=\"JACK\" "
+                                "audioOutputDeviceName=\"unplugged\" audioDeviceRate=\"-3\" "
+                                "audioDeviceBufferSize=\"999999999\" audioDeviceOutChans=\"zz\"/></VALUE>"),
+                true},
+            DamagedSettingsCase{"DeviceSetupThatIsNotOne",
+                                propertiesWith ("<VALUE name=\"audioSetup\" val=\"hello\"/>"
+                                                "<VALUE name=\"shouldMuteInput\" val=\"maybe\"/>"),
+                                true},
+            DamagedSettingsCase{
+                "WindowPositionThatIsNotANumber",
+                propertiesWith (
+                    "<VALUE name=\"windowX\" val=\"left\"/><VALUE name=\"windowY\" val=\"99999999999999\"/>"),
+                true}),
+        CaseName());
+} // namespace
