@@ -5,17 +5,15 @@ if (TOVI_SANITIZERS)
     add_link_options (-fsanitize=${TOVI_SANITIZERS})
 endif()
 
-# With clang the sanitizer runtime is linked as a shared library, so that the
-# plug-in modules can name it too; a host that is not instrumented itself then
-# loads the plug-ins with that library preloaded (TOVI_SANITIZER_RUNTIME).
+# With clang the AddressSanitizer runtime is linked as a shared library, so
+# that the plug-in modules can name it too; a host that is not instrumented
+# itself then loads the plug-ins with that library preloaded
+# (TOVI_SANITIZER_RUNTIME). ThreadSanitizer keeps its static runtime: its
+# shared one is not set up before libstdc++'s start-up code calls into it,
+# and every program crashes before main.
 set (TOVI_SANITIZER_RUNTIME "")
-if (TOVI_SANITIZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    if (TOVI_SANITIZERS MATCHES "thread")
-        set (_runtime_name libclang_rt.tsan-x86_64.so)
-    else()
-        set (_runtime_name libclang_rt.asan-x86_64.so)
-    endif()
-    execute_process (COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${_runtime_name}
+if (TOVI_SANITIZERS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT TOVI_SANITIZERS MATCHES "thread")
+    execute_process (COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so
                      OUTPUT_VARIABLE TOVI_SANITIZER_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
     get_filename_component (_runtime_dir "${TOVI_SANITIZER_RUNTIME}" DIRECTORY)
     add_link_options (-shared-libsan "-Wl,-rpath,${_runtime_dir}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds the project in Release.
 # Usage: scripts/build.sh [build folder] [extra CMake arguments...]
+# With TOVI_BUILD_TARGET set, builds only that target and what it needs.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build}"
@@ -16,4 +17,4 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" "$@" >/dev/null
-cmake --build "$build"
+cmake --build "$build" ${TOVI_BUILD_TARGET:+--target "$TOVI_BUILD_TARGET"}

@@ -16,7 +16,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
     clang libclang-rt-14-dev lld
     fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
-    jackd2 jack-capture jalv lilv-utils
+    jackd2 jack-capture jalv lilv-utils lv2-dev sordi
 )
 
 missing=()
