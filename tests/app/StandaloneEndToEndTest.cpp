@@ -158,7 +158,7 @@ namespace
         {
             juce::String id;
 
-            waitUntil (
+            const auto shown = waitUntil (
                 [&]
                 {
                     const auto found = runCommand (
@@ -168,7 +168,7 @@ namespace
                 },
                 timeoutSeconds);
 
-            return id;
+            return shown ? id : juce::String();
         }
 
         bool windowIsGone (const juce::String& title, double timeoutSeconds = 20.0) const
@@ -238,16 +238,8 @@ namespace
                                                 home.folder.getChildFile ("app.log"));
 
         // The window, found by its title on the X server.
-        juce::String windowId;
-        ASSERT_TRUE (waitUntil (
-            [&]
-            {
-                const auto found = runCommand (
-                    {"xdotool", "search", "--onlyvisible", "--name", std::string ("^") + productName + "$"});
-                windowId = firstLine (found.output);
-                return found.exitCode == 0 && windowId.containsOnly ("0123456789") && windowId.isNotEmpty();
-            },
-            30.0))
+        const auto windowId = waitForWindow (productName, 30.0);
+        ASSERT_TRUE (windowId.isNotEmpty())
             << "no window appeared; the application wrote:\n"
             << log ("app.log");
 
