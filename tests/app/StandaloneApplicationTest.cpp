@@ -6,6 +6,7 @@
 #include "app/StandaloneSettings.h"
 #include "processor/GeneratorProcessor.h"
 #include "support/CaseName.h"
+#include "support/ScratchFolder.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
@@ -131,14 +132,6 @@ namespace
     class StandaloneApp : public testing::Test
     {
     protected:
-        StandaloneApp()
-        {
-            root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("tovi-app-test", "", false);
-            root.createDirectory();
-        }
-
-        ~StandaloneApp() override { root.deleteRecursively(); }
 
         juce::File settingsFile() const
         {
@@ -153,7 +146,8 @@ namespace
 
         std::unique_ptr<AppRun> start() { return std::make_unique<AppRun> (root, warnings); }
 
-        juce::File root; // stands for the user's application-data folder
+        ScratchFolder appDataFolder { "tovi-app-test" };
+        const juce::File root = appDataFolder.folder; // stands for the user's application-data folder
         std::vector<Warning> warnings;
     };
 

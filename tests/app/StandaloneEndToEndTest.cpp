@@ -10,6 +10,7 @@
 #include "XScreenshot.h"
 #include "support/CaseName.h"
 #include "support/LtcDecoding.h"
+#include "support/ScratchFolder.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -83,15 +84,10 @@ namespace
     struct ScratchHome
     {
         ScratchHome()
-            : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("tovi-app-home", "", false))
         {
-            folder.createDirectory();
             ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
         }
-
-        ~ScratchHome() { folder.deleteRecursively(); }
 
         juce::File settingsFile() const
         {
@@ -100,7 +96,8 @@ namespace
                 .getChildFile (juce::String (productName) + ".settings");
         }
 
-        juce::File folder;
+        ScratchFolder scratch { "tovi-app-home" };
+        const juce::File folder = scratch.folder;
     };
 
     //==============================================================================

@@ -102,27 +102,3 @@ ProcessOutcome runTool (const std::vector<std::string>& args, const juce::File& 
     argv.insert (argv.end(), args.begin(), args.end());
     return ToolProcess (argv, standardOutput).wait();
 }
-
-ScratchFolder::ScratchFolder()
-    : folder (
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tovi-ltc-test", "", false))
-{
-    folder.createDirectory();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    folder.deleteRecursively();
-}
-
-juce::StringArray ScratchFolder::contents() const
-{
-    juce::StringArray names;
-
-    // Without ignoreHiddenFiles, so that a leftover temporary file shows.
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
-        names.add (entry.getFile().getFileName());
-
-    names.sort (false);
-    return names;
-}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <string>
@@ -44,14 +46,3 @@ std::string toolPath();
 /** Runs tovi-ltc with these arguments and waits for it. */
 ProcessOutcome runTool (const std::vector<std::string>& args, const juce::File& standardOutput = {});
 
-/** A fresh empty folder, removed with everything in it at the end. */
-struct ScratchFolder
-{
-    ScratchFolder();
-    ~ScratchFolder();
-
-    juce::File folder;
-
-    /** Names of everything in the folder, hidden files included, sorted. */
-    juce::StringArray contents() const;
-};
