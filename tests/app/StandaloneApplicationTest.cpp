@@ -132,7 +132,6 @@ namespace
     class StandaloneApp : public testing::Test
     {
     protected:
-
         juce::File settingsFile() const
         {
             return root.getChildFile (productName).getChildFile (juce::String (productName) + ".settings");
