@@ -20,7 +20,11 @@ rate=48000
 loop_samples=96000   # the sequencer repeats every 2 s ...
 note_start=1000      # ... presses the note inside a block, not at its start ...
 note_samples=72000   # ... and holds it for 1.5 s
-capture_seconds=12
+# The recording starts before the sequencer is connected, so its first note
+# is whole; where it ends inside the loop is left to chance, and the check
+# holds wherever that is. Fourteen seconds hold at least three whole notes
+# unless the sequencer takes more than six seconds to come up.
+capture_seconds=14
 point_in="05:00:00:00"
 
 # A server name of our own, so that tests running side by side never meet,
