@@ -21,10 +21,12 @@ loop_samples=96000   # the sequencer repeats every 2 s ...
 note_start=1000      # ... presses the note inside a block, not at its start ...
 note_samples=72000   # ... and holds it for 1.5 s
 # The recording starts before the sequencer is connected, so its first note
-# is whole; where it ends inside the loop is left to chance, and the check
-# holds wherever that is. Fourteen seconds hold at least three whole notes
-# unless the sequencer takes more than six seconds to come up.
-capture_seconds=14
+# is whole, and goes on for six loops after that, counted in recorded
+# samples, however long a busy machine took to get there: at least three
+# whole notes. Where it ends inside the loop is left to chance; the check
+# holds wherever that is.
+loops_recorded=6
+bytes_per_sample_frame=8 # jack_capture writes two channels of 32-bit float
 point_in="05:00:00:00"
 
 # A server name of our own, so that tests running side by side never meet,
@@ -115,7 +117,9 @@ wait_until 30 "$jalv_pid" port_exists tovi:audio_out_2 || fail "jalv did not loa
 port_exists tovi:in || fail "jalv offers no MIDI input for the plug-in"
 echo controls >&3
 
-jack_capture -d "$capture_seconds" -dc -p tovi:audio_out_1 -p tovi:audio_out_2 capture.wav >capture.log 2>&1 3>&- &
+# A duration far beyond what is needed: without one jack_capture would
+# stop at the end of its standard input.
+jack_capture -d 600 -dc -p tovi:audio_out_1 -p tovi:audio_out_2 capture.wav >capture.log 2>&1 3>&- &
 pids+=($!)
 capture_pid=$!
 wait_until 20 "$capture_pid" connected tovi:audio_out_1 jack_capture || fail "jack_capture did not connect"
@@ -126,8 +130,18 @@ pids+=($!)
 wait_until 20 "$!" port_exists notes:out || fail "jack_midiseq did not come up"
 jack_connect notes:out tovi:in || fail "cannot connect the sequencer to the plug-in"
 
-# The recording ends by itself.
-deadline=$((SECONDS + capture_seconds + 60))
+recorded_bytes() { stat -c %s capture.wav 2>/dev/null || echo 0; }
+enough_bytes=$(($(recorded_bytes) + loops_recorded * loop_samples * bytes_per_sample_frame))
+deadline=$((SECONDS + 120))
+while [ "$(recorded_bytes)" -lt "$enough_bytes" ]; do
+    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended early"
+    [ "$SECONDS" -lt "$deadline" ] || fail "jack_capture recorded too little"
+    sleep 0.2
+done
+
+# Ctrl-C ends a recording, which jack_capture then completes on disk.
+kill -INT "$capture_pid"
+deadline=$((SECONDS + 30))
 while kill -0 "$capture_pid" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "jack_capture did not finish"
     sleep 0.2
