@@ -2,8 +2,8 @@
 # Runs the README's two install recipes ("Installing on Linux") as written,
 # one after the other, with their prefixes and home folder moved into
 # scratch folders, and checks that each puts everything where it belongs.
-# They run in a copy of the sources, whose build folders stand where the
-# README's do, so that a compiler cache serves them from the main build.
+# They run in a copy of the sources, so that the build folders they make
+# stand where the README has them without touching the user's own.
 # Usage: install-recipes.sh SOURCE_FOLDER WORK_FOLDER
 set -euo pipefail
 source_folder="$1"
@@ -31,8 +31,11 @@ recipes="$(awk '
 [ "$(grep -c '^----$' <<<"$recipes")" -eq 2 ] || fail "the README should hold two install recipes:
 $recipes"
 
-# As a user types them, with sudo left out and /usr/local moved.
+# As a user types them, with sudo left out and /usr/local moved. Both
+# recipes compile the same objects: with a compiler cache of the test's own,
+# the second takes them from the first.
 export HOME="$work/home"
+export CCACHE_DIR="$work/ccache"
 n=0
 while IFS= read -r line; do
     if [ "$line" = "----" ]; then
