@@ -189,6 +189,40 @@ bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds)
 }
 
 //==============================================================================
+std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, const juce::File& logFile,
+                                                 double timeoutSeconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+
+    for (;;)
+    {
+        auto server = std::make_unique<SpawnedProcess> (std::vector<std::string>{"jackd", "-n", serverName,
+                                                                                 "--no-realtime", "--sync", "-d",
+                                                                                 "dummy", "-r", "48000", "-p", "256"},
+                                                        logFile);
+
+        // Asks until the server answers or ends.
+        while (!server->waitForExit (0.0).has_value())
+        {
+            // (jack_wait --check ends with 0 whether or not the server runs.)
+            if (runCommand ({"jack_wait", "--server", serverName, "--wait", "--timeout", "1"}, 10.0).exitCode == 0)
+                return server;
+
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return {};
+
+            juce::Thread::sleep (100);
+        }
+
+        if (!logFile.loadFileAsString().contains ("Too many servers already active") ||
+            juce::Time::getMillisecondCounterHiRes() > deadline)
+            return {};
+
+        juce::Thread::sleep (2000);
+    }
+}
+
+//==============================================================================
 XvfbServer::XvfbServer (int width, int height)
 {
     // Display numbers from 100 up: with DISPLAY unset, JUCE and Xlib try :0,

@@ -96,10 +96,20 @@ connected() { jack_lsp -c "$1" | grep -q "^   $2"; }
 
 # Sync mode: the server waits for every client in every cycle, so a busy
 # machine delays the dummy clock instead of dropping a client's audio.
-jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
-pids+=($!)
-jackd_pid=$!
-wait_until 20 "$jackd_pid" port_exists system:playback_1 || fail "the JACK server did not come up"
+# JACK allows only a few servers on a machine at once: while others' tests
+# hold them all, this one waits for a free place instead of failing.
+deadline=$((SECONDS + 120))
+while :; do
+    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
+    jackd_pid=$!
+    wait_until 20 "$jackd_pid" port_exists system:playback_1 && break
+    kill -0 "$jackd_pid" 2>/dev/null && fail "the JACK server did not come up"
+    wait "$jackd_pid" 2>/dev/null || true
+    grep -q "Too many servers already active" jackd.log && [ "$SECONDS" -lt "$deadline" ] ||
+        fail "the JACK server did not come up"
+    sleep 2
+done
+pids+=("$jackd_pid")
 
 # jalv reads commands from its standard input and quits at its end: a FIFO
 # that this script holds open keeps it running until the teardown.
