@@ -61,6 +61,11 @@ juce::StandalonePluginHolder* StandaloneApplication::getPluginHolder() const noe
 
 void StandaloneApplication::initialise (const juce::String&)
 {
+    // First of all, so that a signal never ends it unasked once it has started
+    // up (JUCE's own start-up, done by now, sets a SIGINT handler of its own).
+    if (watchesQuitSignals)
+        quitSignalWatcher = std::make_unique<QuitSignalWatcher> (*this);
+
     auto* settings = appProperties.getUserSettings();
 
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
@@ -81,10 +86,6 @@ void StandaloneApplication::initialise (const juce::String&)
         mainWindow = std::make_unique<StandaloneWindow> (settings, warningBox);
         mainWindow->setVisible (true);
     }
-
-    // After JUCE's own start-up, which sets a SIGINT handler of its own.
-    if (watchesQuitSignals)
-        quitSignalWatcher = std::make_unique<QuitSignalWatcher> (*this);
 }
 
 void StandaloneApplication::shutdown()

@@ -88,7 +88,8 @@ namespace
     struct EndCase
     {
         std::string name;
-        std::vector<int> signals; // the first ends it; the rest follow while it shuts down
+        int signal;
+        bool signalsOnUntilItEnds; // more of them, all through its shutting down
     };
 
     class StandaloneWithoutDisplay : public testing::TestWithParam<EndCase>
@@ -99,9 +100,11 @@ namespace
             const auto serverName = "tovi-headless-test-" + std::to_string (::getpid());
             ::setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
 
+            // A generous client timeout: on a busy machine a server that runs
+            // without realtime scheduling may take long to answer a new client.
             jackServer = std::make_unique<SpawnedProcess> (
-                std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r",
-                                         "48000", "-p", "256"},
+                std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-t", "10000", "-d",
+                                         "dummy", "-r", "48000", "-p", "256"},
                 home.folder.getChildFile ("jackd.log"));
             ASSERT_EQ (runCommand ({"jack_wait", "--wait", "--timeout", "20"}, 30.0).exitCode, 0)
                 << "the JACK server did not start:\n"
@@ -169,23 +172,22 @@ namespace
         ASSERT_TRUE (reader->read (&recorded, 0, recorded.getNumSamples(), 0, true, true));
         EXPECT_EQ (recorded.getMagnitude (0, recorded.getNumSamples()), 0.0f);
 
-        // Ended by signals: the first asks it to quit, the others arrive while it does.
-        const auto& signals = GetParam().signals;
-        app->sendSignal (signals.front());
+        // Ended by a signal; an impatient user or system may send more.
+        app->sendSignal (GetParam().signal);
+        auto exitCode = app->waitForExit (GetParam().signalsOnUntilItEnds ? 0.0 : 30.0);
 
-        for (size_t i = 1; i < signals.size(); ++i)
+        for (int i = 0; GetParam().signalsOnUntilItEnds && !exitCode.has_value() && i < 6000; ++i)
         {
-            juce::Thread::sleep (2);
-            app->sendSignal (signals[i]);
+            app->sendSignal (i % 2 == 0 ? SIGTERM : SIGINT);
+            exitCode = app->waitForExit (0.005);
         }
 
-        const auto exitCode = app->waitForExit (30.0);
         ASSERT_TRUE (exitCode.has_value()) << "it did not end:\n" << home.log ("app.log");
 
-        if (signals.size() == 1)
+        if (GetParam().signalsOnUntilItEnds) // once everything is stored, a signal may end it on the spot
+            EXPECT_TRUE (*exitCode == 0 || *exitCode == 128 + SIGTERM || *exitCode == 128 + SIGINT) << *exitCode;
+        else
             EXPECT_EQ (*exitCode, 0) << home.log ("app.log");
-        else // a signal after everything is stored may end it on the spot
-            EXPECT_TRUE (*exitCode == 0 || *exitCode == 128 + signals.back()) << *exitCode;
 
         // The settings keep the show, with RUN off, and the device setup.
         juce::PropertiesFile saved (home.settingsFile(), juce::PropertiesFile::Options());
@@ -210,10 +212,8 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneWithoutDisplay,
-                              testing::Values (EndCase{"Terminate", {SIGTERM}}, EndCase{"CtrlC", {SIGINT}},
-                                               EndCase{"SignalsWhileItShutsDown",
-                                                       {SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM, SIGTERM, SIGINT,
-                                                        SIGTERM, SIGTERM, SIGTERM}}),
+                              testing::Values (EndCase{"Terminate", SIGTERM, false}, EndCase{"CtrlC", SIGINT, false},
+                                               EndCase{"SignalsUntilItEnds", SIGTERM, true}),
                               CaseName());
 
     //==============================================================================
