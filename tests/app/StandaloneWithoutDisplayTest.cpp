@@ -22,9 +22,8 @@ namespace
 {
     constexpr const char* productName = "Tovi LTC Generator";
 
-    /** A home folder of the test's own, and an X display that cannot be
-        reached: nothing listens on it (Xvfb takes low numbers, the tests'
-        own servers 100 ... 5099), whatever X servers run elsewhere.
+    /** A home folder of the test's own, and a display name that Xlib cannot
+        even parse, so that no X server that happens to run is ever reached.
     */
     struct NoDisplayHome
     {
@@ -32,7 +31,7 @@ namespace
         {
             ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
             ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-            ::setenv ("DISPLAY", ":59001", 1);
+            ::setenv ("DISPLAY", ":none", 1);
             // No sound card of the machine's: ALSA gets a configuration that
             // defines no device, and JACK only the server the test names.
             ::setenv ("ALSA_CONFIG_PATH", "/dev/null", 1);
@@ -152,7 +151,7 @@ namespace
 
         const auto said = home.log ("app.log");
         EXPECT_TRUE (said.contains ("runs without a window")) << said;
-        EXPECT_TRUE (said.contains ("DISPLAY is \":59001\"")) << said;
+        EXPECT_TRUE (said.contains ("DISPLAY is \":none\"")) << said;
         EXPECT_TRUE (said.contains ("Ctrl+C") && said.contains ("SIGTERM")) << said;
 
         // A second of what it sends: nothing, for the restored RUN is off.
