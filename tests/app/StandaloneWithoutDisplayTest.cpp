@@ -113,6 +113,15 @@ namespace
         void TearDown() override
         {
             app.reset();
+
+            // Time for a clean stop: a JACK server killed outright leaves its
+            // entry in the machine's registry of servers, which holds eight.
+            if (jackServer != nullptr)
+            {
+                jackServer->sendSignal (SIGTERM);
+                jackServer->waitForExit (30.0);
+            }
+
             jackServer.reset();
         }
 
@@ -149,6 +158,8 @@ namespace
             << "the application's JACK ports did not appear:\n"
             << runCommand ({"jack_lsp"}).output << home.log ("app.log");
 
+        // It says so once its devices are open.
+        EXPECT_TRUE (waitUntil ([&] { return home.log ("app.log").contains ("to end it"); }, 30.0));
         const auto said = home.log ("app.log");
         EXPECT_TRUE (said.contains ("runs without a window")) << said;
         EXPECT_TRUE (said.contains ("DISPLAY is \":none\"")) << said;
