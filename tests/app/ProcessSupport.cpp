@@ -196,10 +196,12 @@ std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, 
 
     for (;;)
     {
-        auto server = std::make_unique<SpawnedProcess> (std::vector<std::string>{"jackd", "-n", serverName,
-                                                                                 "--no-realtime", "--sync", "-d",
-                                                                                 "dummy", "-r", "48000", "-p", "256"},
-                                                        logFile);
+        // A generous client timeout: on a busy machine a server that runs
+        // without realtime scheduling may take long to answer a new client.
+        auto server = std::make_unique<SpawnedProcess> (
+            std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-t", "10000", "-d", "dummy",
+                                     "-r", "48000", "-p", "256"},
+            logFile);
 
         // Asks until the server answers or ends.
         while (!server->waitForExit (0.0).has_value())

@@ -58,7 +58,8 @@ CommandResult runCommand (const std::vector<std::string>& argv, double timeoutSe
 bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds);
 
 /** Starts a JACK server of this name on the dummy driver (48 kHz, blocks of
-    256, in sync mode, without real-time scheduling), its output going to
+    256, in sync mode, without real-time scheduling, a client timeout of ten
+    seconds), its output going to
     logFile, and waits until it answers. JACK allows only a few servers on a
     machine at once; while other tests hold them all, it waits for a free
     place, up to timeoutSeconds. Nothing when the server did not come up.

@@ -1,8 +1,3 @@
-// The main of the test binaries that need no display. One that opens a
-// window or asks for the desktop (the thread test's editor does) must not
-// find an X server that happens to be there: with DISPLAY unset JUCE would
-// try :0.0, and a server that vanishes from there ends the whole process.
-
 #include <juce_events/juce_events.h>
 
 #include <gtest/gtest.h>
@@ -11,9 +6,14 @@
 
 int main (int argc, char** argv)
 {
+    testing::InitGoogleTest (&argc, argv);
+
+    // These tests draw without a display. JUCE connects to one when asked for
+    // the screens, falling back to ":0.0" when DISPLAY is unset, and would then
+    // depend on whatever X server runs there. Xlib cannot parse this name, so
+    // no connection is ever made. Tests that need a display start their own.
     ::setenv ("DISPLAY", ":none", 1);
 
-    testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
 }
