@@ -193,6 +193,11 @@ std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, 
                                                  double timeoutSeconds)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+    const auto timeIsUp = [deadline] { return juce::Time::getMillisecondCounterHiRes() > deadline; };
+
+    // jack_wait --check ends with 0 whether or not the server runs; --wait does not.
+    const std::vector<std::string> askServer{
+        "env", "JACK_NO_START_SERVER=1", "jack_wait", "--server", serverName, "--wait", "--timeout", "1"};
 
     for (;;)
     {
@@ -203,21 +208,18 @@ std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, 
                                      "-r", "48000", "-p", "256"},
             logFile);
 
-        // Asks until the server answers or ends.
         while (!server->waitForExit (0.0).has_value())
         {
-            // (jack_wait --check ends with 0 whether or not the server runs.)
-            if (runCommand ({"jack_wait", "--server", serverName, "--wait", "--timeout", "1"}, 10.0).exitCode == 0)
+            if (runCommand (askServer, 10.0).exitCode == 0)
                 return server;
 
-            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            if (timeIsUp())
                 return {};
 
             juce::Thread::sleep (100);
         }
 
-        if (!logFile.loadFileAsString().contains ("Too many servers already active") ||
-            juce::Time::getMillisecondCounterHiRes() > deadline)
+        if (!logFile.loadFileAsString().contains ("Too many servers already active") || timeIsUp())
             return {};
 
         juce::Thread::sleep (2000);
