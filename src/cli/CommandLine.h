@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 /** What the arguments ask for: a render with its settings, the help or the
@@ -25,8 +26,16 @@ struct CommandLine
     juce::String error;
 };
 
-/** Reads the arguments that follow the program name. */
-CommandLine parseCommandLine (const std::vector<juce::String>& args);
+/** Reads the arguments that follow the program name, byte for byte as the
+    shell passed them: a file name need not be UTF-8.
+
+    Options follow the usual conventions: "--name value", "--name=value",
+    "-x value" and "-xvalue"; switches may be bundled ("-fo ltc.wav"); a
+    value is taken as it stands even when it starts with '-' ("-o -h" names
+    the file "-h"); "--" ends the options. An option given twice is an error.
+    --help and --version win wherever they stand as options.
+*/
+CommandLine parseCommandLine (const std::vector<std::string>& args);
 
 /** The text of --help. */
 juce::String helpText();
@@ -39,4 +48,4 @@ namespace ExitCode
     inline constexpr int success = 0;
     inline constexpr int cannotWrite = 1;
     inline constexpr int badCommandLine = 2;
-}
+} // namespace ExitCode
