@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs what the package installs, from the root it was unpacked into: the
+# file renderer (libltc decodes its output), the LV2 bundle as LV2 hosts find
+# it, and the menu entry with its icons.
+#
+# Usage: check-installed.sh ROOT CHECKER WORK_FOLDER VERSION
+set -euo pipefail
+
+root="$1"
+checker="$2"
+work="$3"
+version="$4"
+uri="urn:tovi-software:ltc-generator"
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+# The file renderer: two seconds of LTC from 10:00:00:00, as float samples, so
+# that the checker compares them exactly.
+"$root/usr/bin/tovi-ltc" --version | grep -qw "$version" || fail "tovi-ltc --version does not say $version"
+"$root/usr/bin/tovi-ltc" render --start 10:00:00:00 --duration 00:00:02:00 --rate 48000 --channels 2 --bits 32f \
+    -o render.wav >render.log 2>&1 || { cat render.log; fail "tovi-ltc render failed"; }
+"$checker" render.wav 0-96000@10:00:00:00
+
+# LV2 hosts find the plug-in in the installed bundle folder, and only there.
+export LV2_PATH="$root/usr/lib/lv2"
+[ "$(lv2ls)" = "$uri" ] || fail "lv2ls lists: $(lv2ls)"
+lv2info "$uri" >lv2info.txt 2>&1 || { cat lv2info.txt; fail "lv2info failed"; }
+grep -qx "[[:space:]]*Name:[[:space:]]*Tovi LTC Generator" lv2info.txt \
+    || fail "lv2info gives another name: $(grep -m1 Name: lv2info.txt)"
+grep -qx "[[:space:]]*Bundle:[[:space:]]*file://$root/usr/lib/lv2/Tovi%20LTC%20Generator.lv2/" lv2info.txt \
+    || fail "lv2info finds the bundle elsewhere: $(grep Bundle: lv2info.txt)"
+
+# The VST3 bundle holds its module where VST3 hosts look for it.
+[ -f "$root/usr/lib/vst3/Tovi LTC Generator.vst3/Contents/x86_64-linux/Tovi LTC Generator.so" ] \
+    || fail "the VST3 bundle holds no module for x86_64-linux"
+
+# The menu entry is valid, starts the installed application and shows an
+# installed icon.
+entry="$root/usr/share/applications/tovi-ltc-generator.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate rejects the menu entry"
+grep -qx 'Exec="/usr/bin/tovi-ltc-generator"' "$entry" || fail "the menu entry starts $(grep ^Exec= "$entry")"
+[ -x "$root/usr/bin/tovi-ltc-generator" ] || fail "the application is not installed"
+for size in 16 32 48 256; do
+    [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/tovi-ltc-generator.png" ] || fail "no ${size} pixel icon"
+done
+
+# The installed application starts; with no display to open it says so and
+# ends with 1. DISPLAY names one that cannot exist.
+status=0
+DISPLAY=":none" timeout 60 "$root/usr/bin/tovi-ltc-generator" >app.log 2>&1 || status=$?
+[ "$status" -eq 1 ] || { cat app.log; fail "the application ended with $status without a display, not 1"; }
+
+echo "installed files run from $root"
