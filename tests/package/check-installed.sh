@@ -29,6 +29,13 @@ cd "$work"
     -o render.wav >render.log 2>&1 || { cat render.log; fail "tovi-ltc render failed"; }
 "$checker" render.wav 0-96000@10:00:00:00
 
+# Its manual page covers every option its help names.
+manual="$(zcat "$root/usr/share/man/man1/tovi-ltc.1.gz" | sed 's/\\-/-/g')"
+for option in $("$root/usr/bin/tovi-ltc" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -q -- "$option" <<<"$manual" || fail "the manual page of tovi-ltc does not describe $option"
+done
+[ -f "$root/usr/share/man/man1/tovi-ltc-generator.1.gz" ] || fail "the application has no manual page"
+
 # LV2 hosts find the plug-in in the installed bundle folder, and only there.
 export LV2_PATH="$root/usr/lib/lv2"
 [ "$(lv2ls)" = "$uri" ] || fail "lv2ls lists: $(lv2ls)"
