@@ -85,7 +85,7 @@ ardour_pid=$!
 wait_until 120 "$ardour_pid" logged ardour.log ready || fail "Ardour did not set up the session on JACK"
 
 # The track's outputs, as Ardour names its ports on the server.
-mapfile -t outputs < <(jack_lsp | grep "^ardour:LTC/audio_out [12]$")
+mapfile -t outputs < <(jack_lsp | grep "^ardour:Timecode/audio_out [12]$")
 [ ${#outputs[@]} -eq 2 ] || fail "Ardour's track outputs are not on the server: $(jack_lsp | xargs)"
 
 jack_capture -dc -ns -p "${outputs[0]}" -p "${outputs[1]}" capture.wav >capture.log 2>&1 &

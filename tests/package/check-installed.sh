@@ -24,7 +24,7 @@ cd "$work"
 
 # The file renderer: two seconds of LTC from 10:00:00:00, as float samples, so
 # that the checker compares them exactly.
-"$root/usr/bin/tovi-ltc" --version | grep -qw "$version" || fail "tovi-ltc --version does not say $version"
+[[ " $("$root/usr/bin/tovi-ltc" --version) " == *" $version "* ]] || fail "tovi-ltc --version does not say $version"
 "$root/usr/bin/tovi-ltc" render --start 10:00:00:00 --duration 00:00:02:00 --rate 48000 --channels 2 --bits 32f \
     -o render.wav >render.log 2>&1 || { cat render.log; fail "tovi-ltc render failed"; }
 "$checker" render.wav 0-96000@10:00:00:00

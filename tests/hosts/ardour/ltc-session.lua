@@ -26,7 +26,8 @@ end
 
 local rate = 48000
 local sessionName = "ltc"
-local trackName = "LTC"
+-- Not "LTC": Ardour names its own timecode ports so.
+local trackName = "Timecode"
 local pluginName = "Tovi LTC Generator"
 -- Point IN as the session sets it: 10:20:30:12.
 local pointIn = { ["Point IN Hours"] = 10, ["Point IN Minutes"] = 20, ["Point IN Seconds"] = 30, ["Point IN Frames"] = 12 }
@@ -50,7 +51,8 @@ local function startEngine (backendName)
 	assert (backend, "no back-end " .. backendName)
 	if backendName == "None (Dummy)" then
 		-- Silence in, and blocks that do not divide a second: the notes fall
-		-- inside blocks, not on their edges.
+		-- inside blocks, not on their edges (so do they in a bounce, which
+		-- renders 8192 samples at a time).
 		backend:set_device_name ("Silence")
 		backend:set_sample_rate (rate)
 		backend:set_buffer_size (1024)
@@ -237,9 +239,12 @@ elseif action == "transport" then
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
 	result ("ready")
 	-- The test script starts recording the track's outputs, then gives word.
-	while not io.open (options.flag) do
+	local flag = io.open (options.flag)
+	while not flag do
 		sleep (0.05)
+		flag = io.open (options.flag)
 	end
+	flag:close ()
 	Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 	-- Stop six seconds in, while the second note (5 s to 7 s) is held.
 	while Session:transport_sample () < 6 * rate do
