@@ -23,8 +23,9 @@ deb="$work/$name"
 rm -rf "$work"
 mkdir -p "$work"
 
-"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log"; fail "cpack failed"; }
+status=0
+"$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/cpack" >"$work/cpack.log" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { cat "$work/cpack.log"; fail "cpack ended with status $status"; }
 [ -f "$work/cpack/$name" ] || { ls "$work/cpack"; fail "cpack made no $name"; }
 mv "$work/cpack/$name" "$deb"
 rm -rf "$work/cpack"

@@ -157,17 +157,20 @@ end
 local function buildSession ()
 	local info = findPlugin ()
 	assert (create_session (folder, sessionName, rate), "cannot create a session in " .. folder)
+	result ("stage", "session created")
 	local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
 		ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, ARDOUR.PluginInfo (), nil, nil, 1, trackName,
 		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
 	assert (tracks:size () == 1, "no MIDI track")
 	local track = tracks:front ()
 	addNotes (track)
+	result ("stage", "notes drawn")
 
 	local processor = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, info.type, options.preset or "")
 	assert (not processor:isnil (), "Ardour cannot load the plug-in")
 	assert (track:to_route ():add_processor_by_index (processor, 0, nil, true) == 0, "cannot add the plug-in")
 	local insert = processor:to_insert ()
+	result ("stage", "plug-in added")
 	if options.preset then
 		assert (insert:plugin (0):last_preset ().label == options.preset, "the preset " .. options.preset .. " is not loaded")
 	end
