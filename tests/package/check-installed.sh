@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs what the package installs, from the root it was unpacked into: the
 # file renderer (libltc decodes its output), the LV2 bundle as LV2 hosts find
-# it, and the menu entry with its icons.
+# it, the menu entry with its icons, and the application itself.
 #
 # Usage: check-installed.sh ROOT CHECKER WORK_FOLDER VERSION
 set -euo pipefail
@@ -59,10 +59,23 @@ for size in 16 32 48 256; do
     [ -f "$root/usr/share/icons/hicolor/${size}x${size}/apps/tovi-ltc-generator.png" ] || fail "no ${size} pixel icon"
 done
 
-# The installed application starts; with no display to open it says so and
-# ends with 1. DISPLAY names one that cannot exist.
+# The installed application starts. With no display to open it runs without a
+# window, says so, and SIGTERM ends it cleanly. It gets a home of its own, a
+# display name Xlib cannot parse, and no sound card or JACK server of the
+# machine's.
+mkdir -p home
+HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" DISPLAY=":none" ALSA_CONFIG_PATH=/dev/null \
+    JACK_NO_START_SERVER=1 "$root/usr/bin/tovi-ltc-generator" >app.log 2>&1 &
+app=$!
+for _ in $(seq 600); do
+    grep -q "runs without a window" app.log && break
+    kill -0 "$app" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q "runs without a window" app.log || { kill -KILL "$app" 2>/dev/null; cat app.log; fail "the application did not start"; }
+kill -TERM "$app"
 status=0
-DISPLAY=":none" timeout 60 "$root/usr/bin/tovi-ltc-generator" >app.log 2>&1 || status=$?
-[ "$status" -eq 1 ] || { cat app.log; fail "the application ended with $status without a display, not 1"; }
+wait "$app" || status=$?
+[ "$status" -eq 0 ] || { cat app.log; fail "the application ended with $status on SIGTERM, not 0"; }
 
 echo "installed files run from $root"
