@@ -6,14 +6,16 @@
 # share is printed beside it: it is paid as well, but by another process.
 #
 # Usage: scripts/measure-window-cpu.sh [application] [seconds]
-# The application defaults to the Release build in build/; seconds to 10.
+# The application defaults to the Release build in build/; seconds to 10. The
+# JACK server runs at 48 kHz with periods of 1024 frames (JACK_PERIOD=256 for
+# another size).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 app="${1:-$here/build/src/ToviLtcGenerator_artefacts/Release/Standalone/Tovi LTC Generator}"
 seconds="${2:-10}"
 title="Tovi LTC Generator"
 
-for tool in Xvfb jackd jack_wait xdotool; do
+for tool in Xvfb jackd jack_wait jack_capture xdotool od; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 [ -x "$app" ] || { echo "no application at $app: run scripts/build.sh" >&2; exit 1; }
@@ -39,6 +41,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=":$(head -n 1 "$work/display")"
 
 export JACK_DEFAULT_SERVER="tovi-cpu-$$" JACK_NO_START_SERVER=1
+# The dummy driver's own period; JACK_PERIOD chooses another.
 jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "${JACK_PERIOD:-1024}" >"$work/jackd.log" 2>&1 &
 pids+=("$!")
 jack_wait --wait --timeout 20 >/dev/null 2>&1 || { echo "the JACK server did not start" >&2; cat "$work/jackd.log" >&2; exit 1; }
@@ -93,4 +96,13 @@ measure idle
 xdotool mousemove --window "$window" $((1 + 440 + 90)) $((1 + 26 + 277 + 16)) click 1
 xdotool mousemove --window "$window" 5 200
 sleep 2
+
+# Half a second of what the application sends: LTC is never silent for long.
+jack_capture --disable-console --no-stdin --recording-time 0.5 --port "$title:out_1" "$work/sent.wav" \
+    >"$work/capture.log" 2>&1 || true
+if [ "$(od -An -v -tx1 -j 1024 "$work/sent.wav" 2>/dev/null | tr -d ' 0\n' | wc -c)" -eq 0 ]; then
+    echo "the click on RUN / STOP did not start LTC" >&2
+    exit 1
+fi
+
 measure running
