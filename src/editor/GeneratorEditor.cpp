@@ -120,7 +120,8 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     pageBox.setDescription ("Preset page");
     addAndMakeVisible (pageBox);
 
-    // The surface covers every pixel, so nothing behind the window is painted.
+    // The surface covers every pixel, so nothing behind the window needs
+    // painting; and the window keeps its own pixels (see WindowBuffer).
     setOpaque (true);
     setCachedComponentImage (new WindowBuffer (*this));
     shownState = readSurfaceState (processorRef);
