@@ -83,7 +83,8 @@ namespace
 
     juce::Image painted (float scale, int width, int height, const std::function<void (juce::Graphics&)>& paint)
     {
-        juce::Image image (juce::Image::RGB, juce::roundToInt (width * scale), juce::roundToInt (height * scale), true);
+        juce::Image image (juce::Image::RGB, juce::roundToInt ((float)width * scale),
+                           juce::roundToInt ((float)height * scale), true);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         paint (g);
