@@ -129,5 +129,3 @@ namespace
     }
     BENCHMARK (constantFill);
 }
-
-BENCHMARK_MAIN();
