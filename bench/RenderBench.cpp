@@ -1,6 +1,7 @@
 // Rendering cost per sample, next to libltc's own encoder producing the same
 // seconds of 25 fps LTC at 48 kHz as floats, and to the cost of merely storing
-// a constant into the same buffer (the memory bound).
+// a constant into the same buffer (the memory bound). BenchMain prints the
+// ratios.
 
 #include "engine/LtcGenerator.h"
 #include "processor/GeneratorProcessor.h"
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <ltc.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -19,35 +21,56 @@ namespace
     {
         state.SetItemsProcessed (state.iterations() * samplesPerIteration);
         // Seconds per sample; the report prints it with an SI prefix ("n" for ns).
-        state.counters["per_sample"] = benchmark::Counter ((double) (state.iterations() * samplesPerIteration),
+        state.counters["per_sample"] = benchmark::Counter ((double)(state.iterations() * samplesPerIteration),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    // One second of stereo LTC through the renderer, in blocks of the given size.
-    void renderSamples (benchmark::State& state)
+    // One second of stereo LTC through the renderer, in blocks of the given
+    // size, at the given rate; the per-sample reference for comparison.
+    template <bool oneByOne>
+    void render (benchmark::State& state)
     {
-        const auto blockSize = (int) state.range (0);
-        LtcGenerator generator;
-        generator.prepare (sampleRate);
-        generator.startGenerator ({ 10, 0, 0, 0 });
-        juce::AudioBuffer<float> buffer (2, samplesPerSecond);
+        const auto blockSize = (int)state.range (0);
+        const auto rate = (int)state.range (1);
+        auto generator = std::make_unique<LtcGenerator>();
+        generator->prepare (rate);
+        generator->startGenerator ({10, 0, 0, 0});
+        juce::AudioBuffer<float> buffer (2, rate);
 
         for (auto _ : state)
         {
-            for (int start = 0; start < samplesPerSecond; start += blockSize)
-                generator.renderSamples (buffer, start, std::min (samplesPerSecond, start + blockSize));
+            for (int start = 0; start < rate; start += blockSize)
+            {
+                if constexpr (oneByOne)
+                    generator->renderSamplesPerSample (buffer, start, std::min (rate, start + blockSize));
+                else
+                    generator->renderSamples (buffer, start, std::min (rate, start + blockSize));
+            }
+
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             benchmark::ClobberMemory();
         }
 
-        setItems (state, samplesPerSecond);
+        setItems (state, rate);
     }
-    BENCHMARK (renderSamples)->Arg (512)->Arg (48000);
+
+    void renderSamples (benchmark::State& state) { render<false> (state); }
+    void renderSamplesPerSample (benchmark::State& state) { render<true> (state); }
+
+    BENCHMARK (renderSamples)
+        ->ArgNames ({"block", "rate"})
+        ->Args ({32, samplesPerSecond})
+        ->Args ({512, samplesPerSecond})
+        ->Args ({48000, samplesPerSecond})
+        ->Args ({512, 8000})
+        ->Args ({512, 44100})
+        ->Args ({512, 192000});
+    BENCHMARK (renderSamplesPerSample)->ArgNames ({"block", "rate"})->Args ({512, samplesPerSecond});
 
     // One second of stereo LTC through processBlock with RUN on.
     void processBlock (benchmark::State& state)
     {
-        const auto blockSize = (int) state.range (0);
+        const auto blockSize = (int)state.range (0);
         GeneratorProcessor processor;
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -68,7 +91,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        setItems (state, (int64_t) blocks * blockSize);
+        setItems (state, (int64_t)blocks * blockSize);
     }
     BENCHMARK (processBlock)->Arg (32)->Arg (512);
 
@@ -77,10 +100,10 @@ namespace
     void libltcEncoder (benchmark::State& state)
     {
         auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
-        SMPTETimecode start {};
+        SMPTETimecode start{};
         start.hours = 10;
         ltc_encoder_set_timecode (encoder, &start);
-        std::vector<float> out ((size_t) samplesPerSecond + 4096);
+        std::vector<float> out ((size_t)samplesPerSecond + 4096);
 
         for (auto _ : state)
         {
@@ -93,9 +116,9 @@ namespace
                 const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
 
                 for (int i = 0; i < n; ++i)
-                    out[written + (size_t) i] = ((float) samples[i] - 128.0f) * (0.5f / 127.0f);
+                    out[written + (size_t)i] = ((float)samples[i] - 128.0f) * (0.5f / 127.0f);
 
-                written += (size_t) n;
+                written += (size_t)n;
                 ltc_encoder_inc_timecode (encoder);
             }
 
@@ -128,6 +151,24 @@ namespace
         setItems (state, samplesPerSecond);
     }
     BENCHMARK (constantFill);
-}
 
-BENCHMARK_MAIN();
+    // What the audio callback's floating-point mode switch (flush denormals to
+    // zero for the call, then the previous mode again) costs per sample, once
+    // per block of the given size.
+    void denormalModeSwitch (benchmark::State& state)
+    {
+        const auto blockSize = (int)state.range (0);
+
+        for (auto _ : state)
+        {
+            for (int start = 0; start < samplesPerSecond; start += blockSize)
+            {
+                const juce::ScopedNoDenormals noDenormals;
+                benchmark::ClobberMemory();
+            }
+        }
+
+        setItems (state, samplesPerSecond);
+    }
+    BENCHMARK (denormalModeSwitch)->Arg (32)->Arg (512);
+} // namespace

@@ -1,0 +1,88 @@
+// Runs the benchmarks as Google Benchmark's own main does, then sets the
+// renderers' cost per sample against two yardsticks measured in the same run:
+// storing a constant into the same stereo buffer (the memory bound) and
+// libltc's encoder. Ratios from one run hold on a shared, noisy machine where
+// absolute figures do not.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+    class RatioReporter : public benchmark::ConsoleReporter
+    {
+    public:
+        void ReportRuns (const std::vector<Run>& runs) override
+        {
+            ConsoleReporter::ReportRuns (runs);
+
+            for (const auto& run : runs)
+            {
+                // With repetitions, the median stands for the benchmark.
+                const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+
+                if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
+                    continue;
+
+                if (const auto counter = run.counters.find ("per_sample"); counter != run.counters.end())
+                {
+                    const auto name = run.run_name.str();
+
+                    if (perSample.count (name) == 0)
+                        order.push_back (name);
+
+                    perSample[name] = counter->second.value;
+                }
+            }
+        }
+
+        void Finalize() override
+        {
+            ConsoleReporter::Finalize();
+
+            const auto bound = perSample.find ("constantFill");
+            const auto libltc = perSample.find ("libltcEncoder");
+
+            if (bound == perSample.end() || libltc == perSample.end())
+                return;
+
+            std::printf (
+                "\nPer sample, as a multiple of storing a constant (%.3f ns) and of libltc's encoder (%.3f ns):\n",
+                bound->second * 1e9, libltc->second * 1e9);
+
+            for (const auto& name : order)
+            {
+                if (name.rfind ("renderSamples", 0) != 0 && name.rfind ("processBlock", 0) != 0 &&
+                    name.rfind ("renderLtcWav", 0) != 0 && name.rfind ("denormalModeSwitch", 0) != 0)
+                    continue;
+
+                const auto value = perSample[name];
+                std::printf ("  %-44s %7.3f ns  %5.2f x constant  %5.2f x libltc\n", name.c_str(), value * 1e9,
+                             value / bound->second, value / libltc->second);
+            }
+
+            std::fflush (stdout);
+        }
+
+    private:
+        std::vector<std::string> order;
+        std::map<std::string, double> perSample;
+    };
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
