@@ -1,8 +1,8 @@
 // Runs the benchmarks as Google Benchmark's own main does, then sets the
-// renderers' cost per sample against two yardsticks measured in the same run:
-// storing a constant into the same stereo buffer (the memory bound) and
-// libltc's encoder. Ratios from one run hold on a shared, noisy machine where
-// absolute figures do not.
+// renderers' cost per sample (the fastest of their repetitions) against two
+// yardsticks measured in the same run: storing a constant into the same
+// stereo buffer (the memory bound) and libltc's encoder. Ratios from one run
+// hold on a shared, noisy machine where absolute figures do not.
 
 #include <benchmark/benchmark.h>
 
@@ -22,15 +22,16 @@ namespace
 
             for (const auto& run : runs)
             {
-                // With repetitions, the median stands for the benchmark.
-                const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+                // With repetitions the fastest run stands for the benchmark.
+                const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
 
-                if (run.error_occurred || (run.run_type == Run::RT_Aggregate && !median))
+                if (run.error_occurred || (run.run_type == Run::RT_Aggregate && ! fastest))
                     continue;
 
                 if (const auto counter = run.counters.find ("per_sample"); counter != run.counters.end())
                 {
-                    const auto name = run.run_name.str();
+                    const auto& n = run.run_name;
+                    const auto name = n.args.empty() ? n.function_name : n.function_name + "/" + n.args;
 
                     if (perSample.count (name) == 0)
                         order.push_back (name);

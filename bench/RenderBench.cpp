@@ -1,7 +1,8 @@
 // Rendering cost per sample, next to libltc's own encoder producing the same
 // seconds of 25 fps LTC at 48 kHz as floats, and to the cost of merely storing
 // a constant into the same buffer (the memory bound). BenchMain prints the
-// ratios.
+// ratios. Each runs five times and reports its fastest run too: other work on
+// a shared machine only ever adds time.
 
 #include "engine/LtcGenerator.h"
 #include "processor/GeneratorProcessor.h"
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <ltc.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -21,8 +23,14 @@ namespace
     {
         state.SetItemsProcessed (state.iterations() * samplesPerIteration);
         // Seconds per sample; the report prints it with an SI prefix ("n" for ns).
-        state.counters["per_sample"] = benchmark::Counter ((double)(state.iterations() * samplesPerIteration),
+        state.counters["per_sample"] = benchmark::Counter ((double) (state.iterations() * samplesPerIteration),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void fastestOfFive (benchmark::internal::Benchmark* b)
+    {
+        b->Repetitions (5)->ReportAggregatesOnly (true)->ComputeStatistics (
+            "min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
     }
 
     // One second of stereo LTC through the renderer, in blocks of the given
@@ -30,11 +38,11 @@ namespace
     template <bool oneByOne>
     void render (benchmark::State& state)
     {
-        const auto blockSize = (int)state.range (0);
-        const auto rate = (int)state.range (1);
+        const auto blockSize = (int) state.range (0);
+        const auto rate = (int) state.range (1);
         auto generator = std::make_unique<LtcGenerator>();
         generator->prepare (rate);
-        generator->startGenerator ({10, 0, 0, 0});
+        generator->startGenerator ({ 10, 0, 0, 0 });
         juce::AudioBuffer<float> buffer (2, rate);
 
         for (auto _ : state)
@@ -58,19 +66,23 @@ namespace
     void renderSamplesPerSample (benchmark::State& state) { render<true> (state); }
 
     BENCHMARK (renderSamples)
-        ->ArgNames ({"block", "rate"})
-        ->Args ({32, samplesPerSecond})
-        ->Args ({512, samplesPerSecond})
-        ->Args ({48000, samplesPerSecond})
-        ->Args ({512, 8000})
-        ->Args ({512, 44100})
-        ->Args ({512, 192000});
-    BENCHMARK (renderSamplesPerSample)->ArgNames ({"block", "rate"})->Args ({512, samplesPerSecond});
+        ->Apply (fastestOfFive)
+        ->ArgNames ({ "block", "rate" })
+        ->Args ({ 32, samplesPerSecond })
+        ->Args ({ 512, samplesPerSecond })
+        ->Args ({ 48000, samplesPerSecond })
+        ->Args ({ 512, 8000 })
+        ->Args ({ 512, 44100 })
+        ->Args ({ 512, 192000 });
+    BENCHMARK (renderSamplesPerSample)
+        ->Apply (fastestOfFive)
+        ->ArgNames ({ "block", "rate" })
+        ->Args ({ 512, samplesPerSecond });
 
     // One second of stereo LTC through processBlock with RUN on.
     void processBlock (benchmark::State& state)
     {
-        const auto blockSize = (int)state.range (0);
+        const auto blockSize = (int) state.range (0);
         GeneratorProcessor processor;
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -91,19 +103,19 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        setItems (state, (int64_t)blocks * blockSize);
+        setItems (state, (int64_t) blocks * blockSize);
     }
-    BENCHMARK (processBlock)->Arg (32)->Arg (512);
+    BENCHMARK (processBlock)->Apply (fastestOfFive)->Arg (32)->Arg (512);
 
     // libltc's encoder making the same second of 25 fps LTC, converted to floats
     // at the same amplitude: the established way of doing what we do.
     void libltcEncoder (benchmark::State& state)
     {
         auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
-        SMPTETimecode start{};
+        SMPTETimecode start {};
         start.hours = 10;
         ltc_encoder_set_timecode (encoder, &start);
-        std::vector<float> out ((size_t)samplesPerSecond + 4096);
+        std::vector<float> out ((size_t) samplesPerSecond + 4096);
 
         for (auto _ : state)
         {
@@ -116,9 +128,9 @@ namespace
                 const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
 
                 for (int i = 0; i < n; ++i)
-                    out[written + (size_t)i] = ((float)samples[i] - 128.0f) * (0.5f / 127.0f);
+                    out[written + (size_t) i] = ((float) samples[i] - 128.0f) * (0.5f / 127.0f);
 
-                written += (size_t)n;
+                written += (size_t) n;
                 ltc_encoder_inc_timecode (encoder);
             }
 
@@ -129,7 +141,7 @@ namespace
         ltc_encoder_free (encoder);
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (libltcEncoder);
+    BENCHMARK (libltcEncoder)->Apply (fastestOfFive);
 
     // Storing a constant into a stereo second of samples: what memory alone costs.
     void constantFill (benchmark::State& state)
@@ -150,14 +162,14 @@ namespace
 
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (constantFill);
+    BENCHMARK (constantFill)->Apply (fastestOfFive);
 
     // What the audio callback's floating-point mode switch (flush denormals to
     // zero for the call, then the previous mode again) costs per sample, once
     // per block of the given size.
     void denormalModeSwitch (benchmark::State& state)
     {
-        const auto blockSize = (int)state.range (0);
+        const auto blockSize = (int) state.range (0);
 
         for (auto _ : state)
         {
@@ -170,5 +182,5 @@ namespace
 
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (denormalModeSwitch)->Arg (32)->Arg (512);
+    BENCHMARK (denormalModeSwitch)->Apply (fastestOfFive)->Arg (32)->Arg (512);
 } // namespace

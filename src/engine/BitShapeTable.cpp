@@ -15,17 +15,16 @@ namespace
 struct BitShapeTable::Crossings
 {
     int32_t length = 0;
-    bool startsPastMiddle = false; // only possible with a step above 0.5
     int count = 0;
-    std::array<int32_t, maxCrossings> sample{};
-    std::array<int32_t, maxCrossings> binade{};
+    std::array<int32_t, maxCrossings> sample {};
+    std::array<int32_t, maxCrossings> binade {};
 
     bool operator== (const Crossings& other) const noexcept
     {
-        if (length != other.length || startsPastMiddle != other.startsPastMiddle || count != other.count)
+        if (length != other.length || count != other.count)
             return false;
 
-        for (size_t i = 0; i < (size_t)count; ++i)
+        for (size_t i = 0; i < (size_t) count; ++i)
             if (sample[i] != other.sample[i] || binade[i] != other.binade[i])
                 return false;
 
@@ -36,10 +35,9 @@ struct BitShapeTable::Crossings
 bool BitShapeTable::trace (int64_t startUnits, Crossings& c, bool keepOffsets) noexcept
 {
     // The bit clock, one sample at a time, exactly as the renderer runs it.
-    const double start = (double)startUnits * startPhaseUnit;
+    const double start = (double) startUnits * startPhaseUnit;
     double phase = start;
-    c = Crossings{};
-    c.startsPastMiddle = start >= 0.5;
+    c = Crossings {};
 
     for (int32_t n = 0;; ++n)
     {
@@ -47,18 +45,18 @@ bool BitShapeTable::trace (int64_t startUnits, Crossings& c, bool keepOffsets) n
             return false;
 
         if (keepOffsets)
-            offsets[(size_t)(numOffsets + n)] = phase - start; // exact: see the class comment
+            offsets[(size_t) (numOffsets + n)] = phase - start; // exact: see the class comment
 
         phase += step;
         const auto binade = std::ilogb (phase);
 
-        if (c.count == 0 || binade != c.binade[(size_t)c.count - 1])
+        if (c.count == 0 || binade != c.binade[(size_t) c.count - 1])
         {
             if (c.count == maxCrossings)
                 return false;
 
-            c.sample[(size_t)c.count] = n;
-            c.binade[(size_t)c.count] = binade;
+            c.sample[(size_t) c.count] = n;
+            c.binade[(size_t) c.count] = binade;
             ++c.count;
         }
 
@@ -81,10 +79,10 @@ bool BitShapeTable::build (double bitStep) noexcept
 
     // A bit of two samples at the least keeps the middle transition apart
     // from the ones at the bit's start and end.
-    if (!(bitStep > 0.0 && bitStep < 0.5))
+    if (! (bitStep > 0.0 && bitStep < 0.5))
         return false;
 
-    const auto lastUnits = (int64_t)std::floor (bitStep / startPhaseUnit);
+    const auto lastUnits = (int64_t) std::floor (bitStep / startPhaseUnit);
 
     Crossings first, probe;
 
@@ -104,28 +102,28 @@ bool BitShapeTable::build (double bitStep) noexcept
                 bad = mid;
         }
 
-        auto& shape = shapes[(size_t)numShapes];
+        auto& shape = shapes[(size_t) numShapes];
         shape.length = first.length;
         shape.firstOffset = numOffsets;
         shape.middle = first.length;
-        const double startPhase = (double)lo * startPhaseUnit;
+        const double startPhase = (double) lo * startPhaseUnit;
 
         for (int32_t n = 0; n < first.length; ++n)
         {
-            if (startPhase + offsets[(size_t)(numOffsets + n)] >= 0.5)
+            if (startPhase + offsets[(size_t) (numOffsets + n)] >= 0.5)
             {
                 shape.middle = n;
                 break;
             }
         }
 
-        starts[(size_t)numShapes++] = startPhase;
+        starts[(size_t) numShapes++] = startPhase;
         numOffsets += first.length;
         lo = good + 1;
 
         if (lo > lastUnits)
         {
-            lastStart = (double)lastUnits * startPhaseUnit;
+            lastStart = (double) lastUnits * startPhaseUnit;
             linkShapes();
             return true;
         }
@@ -143,33 +141,31 @@ void BitShapeTable::linkShapes() noexcept
 
     for (int k = 0; k < numShapes; ++k)
     {
-        auto& shape = shapes[(size_t)k];
-        shortest = std::min ({shortest, shape.middle, shape.length - shape.middle});
+        auto& shape = shapes[(size_t) k];
+        shortest = std::min ({ shortest, shape.middle, shape.length - shape.middle });
 
         // The bit ends at the rounded sum of its last phase and the step, in
         // [1, 2) where doubles lie 2^-52 apart. Moving the start phase by a
         // multiple of 2^-52 moves that sum by as much, unless the exact sum
         // lies halfway between two doubles: then ties to even may round the
         // other way. TwoSum finds what the rounding dropped.
-        const auto start = starts[(size_t)k];
+        const auto start = starts[(size_t) k];
         const auto last = phaseAt (k, start, shape.length - 1);
         const auto sum = last + step;
         const auto lastPart = sum - step;
         const auto dropped = (last - lastPart) + (step - (sum - lastPart));
         const auto tie = std::abs (dropped) == 0x1p-53;
 
-        shape.exactAdvance = !tie;
+        shape.exactAdvance = ! tie;
         shape.advance = (sum - 1.0) - start;
 
         // Where the next bit may start: within one rounding of the advance
         // from anywhere in this shape's interval.
         const auto lowest = start + shape.advance - (tie ? startPhaseUnit : 0.0);
-        const auto highest = starts[(size_t)k + 1] - startPhaseUnit + shape.advance + (tie ? startPhaseUnit : 0.0);
+        const auto highest = starts[(size_t) k + 1] - startPhaseUnit + shape.advance + (tie ? startPhaseUnit : 0.0);
         const auto low = find (std::max (0.0, lowest));
         const auto high = find (std::min (lastStart, highest));
         shape.nextLow = low;
         shape.nextWithinTwo = high - low <= 1;
     }
-
-    inEight = (8 - 1) / shortest + 1;
 }

@@ -1,7 +1,6 @@
 #include "LtcGenerator.h"
 
 #include <cstring>
-#include <limits>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -11,7 +10,6 @@ namespace
 {
     constexpr uint32_t signBit = 0x80000000u;
     constexpr int samplesPerStore = 8;
-    constexpr int32_t noTransition = std::numeric_limits<int32_t>::max();
 
     inline uint32_t bitsOf (float value) noexcept
     {
@@ -20,142 +18,112 @@ namespace
         return bits;
     }
 
-    /** The sign changes of the signal in part of a block, in order, as sample
-        positions; each turns the sign of that sample and all after it.
+    /** Writes a bit eight samples at a time: the value whose bit pattern is
+        `first` before sample middle, `first ^ flip` from there on. Integer
+        lane operations pick the values, so that no branch depends on the
+        bits.
     */
-    struct Transitions
-    {
-        static constexpr int capacity = 96;
-        int32_t at[capacity + samplesPerStore];
-        int count = 0;
-
-        void add (int32_t position, bool really) noexcept
-        {
-            at[count] = position;
-            count += really ? 1 : 0;
-        }
-
-        void close (int perEight) noexcept
-        {
-            for (int i = 0; i < perEight; ++i)
-                at[count + i] = noTransition;
-        }
-    };
-
-    /** Writes samples [from, to) of a stretch whose value has the bit
-        pattern `value` before its first transition, `next` (then
-        noTransition at least perEight times), and returns the value after
-        them. Eight samples hold at most perEight transitions; each flips the
-        sign of the lanes at and after it. Integer lane operations do it, so
-        that no branch depends on the signal.
-    */
-    template <bool stereo, bool oneInEight>
-    inline uint32_t writeStretch (float* left, float* right, int from, int to, uint32_t value, const int32_t* next,
-                                  int perEight) noexcept
+    struct EightSamples
     {
 #if defined(__SSE2__) || defined(_M_X64)
-        const auto sign = _mm_set1_epi32 ((int)signBit);
-        const auto eight = _mm_set1_epi32 (samplesPerStore);
-        auto lowPositions = _mm_add_epi32 (_mm_set1_epi32 (from), _mm_setr_epi32 (0, 1, 2, 3));
-        auto highPositions = _mm_add_epi32 (lowPositions, _mm_set1_epi32 (4));
-        auto values = _mm_set1_epi32 ((int)value);
-        int pos = from;
+        __m128i first, flip, middle;
 
-        const auto store = [&] (float* out, __m128i low, __m128i high)
+        EightSamples (uint32_t firstValue, uint32_t flipValue, int middleSample) noexcept
+            : first (_mm_set1_epi32 ((int) firstValue)),
+              flip (_mm_set1_epi32 ((int) flipValue)),
+              middle (_mm_set1_epi32 (middleSample))
         {
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + pos), low);
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + pos + 4), high);
-        };
-
-        // Eight samples: the lanes at or after each transition flip their sign.
-        const auto eightSamples = [&] (int transitions, __m128i& low, __m128i& high)
-        {
-            low = values;
-            high = values;
-
-            for (int j = 0; j < transitions; ++j)
-            {
-                const auto before = _mm_set1_epi32 (next[j] - 1);
-                low = _mm_xor_si128 (low, _mm_and_si128 (_mm_cmpgt_epi32 (lowPositions, before), sign));
-                high = _mm_xor_si128 (high, _mm_and_si128 (_mm_cmpgt_epi32 (highPositions, before), sign));
-            }
-        };
-
-        for (; pos + samplesPerStore <= to; pos += samplesPerStore)
-        {
-            __m128i low, high;
-
-            if constexpr (oneInEight)
-            {
-                eightSamples (1, low, high);
-                next += *next < pos + samplesPerStore ? 1 : 0;
-            }
-            else
-            {
-                eightSamples (perEight, low, high);
-
-                for (int j = 0; j < perEight; ++j)
-                    next += next[0] < pos + samplesPerStore ? 1 : 0;
-            }
-
-            store (left, low, high);
-
-            if constexpr (stereo)
-                store (right, low, high);
-
-            values = _mm_shuffle_epi32 (high, _MM_SHUFFLE (3, 3, 3, 3));
-            lowPositions = _mm_add_epi32 (lowPositions, eight);
-            highPositions = _mm_add_epi32 (highPositions, eight);
         }
 
-        if (pos == to)
-            return (uint32_t)_mm_cvtsi128_si32 (values);
+        template <bool stereo>
+        void store (float* left, float* right, int at) const noexcept
+        {
+            const auto low = _mm_add_epi32 (_mm_set1_epi32 (at), _mm_setr_epi32 (0, 1, 2, 3));
+            const auto high = _mm_add_epi32 (low, _mm_set1_epi32 (4));
+            storeValues<stereo> (left, right, at, valuesAt (low), valuesAt (high));
+        }
 
-        __m128i low, high;
-        eightSamples (perEight, low, high);
-        uint32_t last[samplesPerStore];
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (last), low);
-        _mm_storeu_si128 (reinterpret_cast<__m128i*> (last + 4), high);
+        /** The same, but samples before bitStart get the bit before's last
+            value, `first` with its sign turned.
+        */
+        template <bool stereo>
+        void storeReachingBack (float* left, float* right, int at, int bitStart) const noexcept
+        {
+            const auto low = _mm_add_epi32 (_mm_set1_epi32 (at), _mm_setr_epi32 (0, 1, 2, 3));
+            const auto high = _mm_add_epi32 (low, _mm_set1_epi32 (4));
+            const auto start = _mm_set1_epi32 (bitStart);
+            const auto sign = _mm_set1_epi32 ((int) signBit);
+            const auto before = [&] (__m128i lanes) { return _mm_and_si128 (_mm_cmpgt_epi32 (start, lanes), sign); };
+            storeValues<stereo> (left, right, at, _mm_xor_si128 (valuesAt (low), before (low)),
+                                 _mm_xor_si128 (valuesAt (high), before (high)));
+        }
+
+    private:
+        __m128i valuesAt (__m128i lanes) const noexcept
+        {
+            return _mm_xor_si128 (first, _mm_andnot_si128 (_mm_cmpgt_epi32 (middle, lanes), flip));
+        }
+
+        template <bool stereo>
+        static void storeValues (float* left, float* right, int at, __m128i low, __m128i high) noexcept
+        {
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (left + at), low);
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (left + at + 4), high);
+
+            if constexpr (stereo)
+            {
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (right + at), low);
+                _mm_storeu_si128 (reinterpret_cast<__m128i*> (right + at + 4), high);
+            }
+        }
 #else
-        int pos = from;
-        uint32_t last[samplesPerStore];
+        uint32_t first, flip;
+        int middle;
 
-        for (; pos < to; pos += samplesPerStore)
+        EightSamples (uint32_t firstValue, uint32_t flipValue, int middleSample) noexcept
+            : first (firstValue), flip (flipValue), middle (middleSample)
         {
-            for (int q = 0; q < samplesPerStore; ++q)
-                last[q] = value;
-
-            for (int j = 0; j < perEight; ++j)
-                for (int q = 0; q < samplesPerStore; ++q)
-                    last[q] ^= pos + q >= next[j] ? signBit : 0u;
-
-            while (*next < pos + samplesPerStore)
-                ++next;
-
-            if (pos + samplesPerStore > to)
-                break;
-
-            std::memcpy (left + pos, last, sizeof (last));
-
-            if constexpr (stereo)
-                std::memcpy (right + pos, last, sizeof (last));
-
-            value = last[samplesPerStore - 1];
         }
 
-        if (pos == to)
-            return value;
+        template <bool stereo>
+        void store (float* left, float* right, int at) const noexcept
+        {
+            storeReachingBack<stereo> (left, right, at, at);
+        }
+
+        template <bool stereo>
+        void storeReachingBack (float* left, float* right, int at, int bitStart) const noexcept
+        {
+            uint32_t values[samplesPerStore];
+
+            for (int q = 0; q < samplesPerStore; ++q)
+                values[q] = (at + q < middle ? first : first ^ flip) ^ (at + q < bitStart ? signBit : 0u);
+
+            std::memcpy (left + at, values, sizeof (values));
+
+            if constexpr (stereo)
+                std::memcpy (right + at, values, sizeof (values));
+        }
 #endif
-        // The last few samples of the block.
-        const auto count = (size_t)(to - pos);
-        std::memcpy (left + pos, last, sizeof (float) * count);
+    };
 
-        if constexpr (stereo)
-            std::memcpy (right + pos, last, sizeof (float) * count);
+    /** Samples [from, to) of a bit, one at a time: the last few of a block
+        whose runs are too short for storeEight() to reach back over.
+    */
+    template <bool stereo>
+    inline void storeEach (float* left, float* right, int from, int to, int middle, uint32_t first,
+                           uint32_t flip) noexcept
+    {
+        for (int k = from; k < to; ++k)
+        {
+            const auto bits = k < middle ? first : first ^ flip;
+            std::memcpy (left + k, &bits, sizeof (bits));
 
-        return last[count - 1];
+            if constexpr (stereo)
+                std::memcpy (right + k, &bits, sizeof (bits));
+        }
     }
-} // namespace
+}
 
 LtcGenerator::LtcGenerator() noexcept { bitShapes.build (bitStep); }
 
@@ -196,7 +164,7 @@ void LtcGenerator::stopGenerator() noexcept
 
 void LtcGenerator::startNextFrame() noexcept
 {
-    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current)} + 1);
+    current = timecodeFromFrameNumber (int64_t { frameNumberFromTimecode (current) } + 1);
     frameBits = buildLtcFrame (current);
 }
 
@@ -221,7 +189,7 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = end - start;
 
-    if (!running)
+    if (! running)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), numSamples);
@@ -240,14 +208,13 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
     for (int done = 0; done < numSamples;)
     {
-        if (const auto shape = useShapes ? shapeToResume() : -1; shape >= 0)
+        if (useShapes)
         {
-            if (right != nullptr)
-                renderByShapes<true> (shape, left + done, right + done, numSamples - done);
-            else
-                renderByShapes<false> (shape, left + done, nullptr, numSamples - done);
+            const auto taken = right != nullptr ? renderByShapes<true> (left + done, right + done, numSamples - done)
+                                                : renderByShapes<false> (left + done, nullptr, numSamples - done);
 
-            break;
+            if (taken)
+                break;
         }
 
         // A bit that the table cannot take up goes sample by sample to its
@@ -278,13 +245,13 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
 
     while (i < numSamples)
     {
-        if (!startToggled)
+        if (! startToggled)
         {
             l = -l;
             startToggled = true;
         }
 
-        if (frameBits[(size_t)index] != 0 && phase >= 0.5 && !midToggled)
+        if (frameBits[(size_t) index] != 0 && phase >= 0.5 && ! midToggled)
         {
             l = -l;
             midToggled = true;
@@ -334,100 +301,97 @@ bool LtcGenerator::rendersByRuns() const noexcept
     return bitShapes.isBuiltFor (bitStep) && bitShapes.shortestRun() >= shortestRunByRuns;
 }
 
-int LtcGenerator::shapeToResume() const noexcept
-{
-    if (!bitStartToggled)
-    {
-        if (midBitToggled || !bitShapes.coversStartPhase (bitPhase))
-            return -1;
-
-        return bitShapes.find (bitPhase);
-    }
-
-    // Part of the bit is out: bitStartPhase and samplesIntoBit must still
-    // lead to bitPhase, and the middle transition must agree with them.
-    if (!bitShapes.coversStartPhase (bitStartPhase))
-        return -1;
-
-    const auto k = bitShapes.find (bitStartPhase);
-    const auto& shape = bitShapes[k];
-    const auto n = samplesIntoBit;
-    const bool middlePassed = n > shape.middle && frameBits[(size_t)bitIndex] != 0;
-
-    if (n <= 0 || n >= shape.length || bitShapes.phaseAt (k, bitStartPhase, n) != bitPhase ||
-        midBitToggled != middlePassed)
-        return -1;
-
-    return k;
-}
-
 template <bool stereo>
-void LtcGenerator::renderByShapes (int k, float* left, float* right, int numSamples) noexcept
+bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) noexcept
 {
-    // Values are written as bit patterns; a transition turns the sign bit.
-    const auto levelBits = bitsOf (level * amplitude);
-    auto value = levelBits; // of the last sample written
-
-    auto startPhase = bitStartToggled ? bitStartPhase : bitPhase;
-    auto bitStart = bitStartToggled ? -samplesIntoBit : 0; // where the current bit began
+    const auto flipOfBit = [this] (int i) { return frameBits[(size_t) i] != 0 ? signBit : 0u; };
     auto index = bitIndex;
+    auto flip = flipOfBit (index);
 
-    // Transitions are at least shortestRun() apart, so eight samples hold a
-    // few of them at most, and a stretch holds a bounded number of them.
-    const auto perEight = bitShapes.transitionsInEight();
-    const auto stretch = juce::jlimit (samplesPerStore, 512, (bitShapes.shortestRun() * 64) & ~(samplesPerStore - 1));
-    Transitions transitions;
+    // The table takes up a bit at its start, or part way through when
+    // bitStartPhase and samplesIntoBit still lead to bitPhase and the
+    // middle transition agrees with them; else nothing is written.
+    auto startPhase = bitStartToggled ? bitStartPhase : bitPhase;
+    auto n = bitStartToggled ? samplesIntoBit : 0;
 
-    for (int from = 0; from < numSamples;)
+    if (! bitShapes.coversStartPhase (startPhase))
+        return false;
+
+    auto shapeIndex = bitShapes.find (startPhase);
+    const auto middlePassed = n > bitShapes[shapeIndex].middle;
+
+    if (bitStartToggled ? (n <= 0 || n >= bitShapes[shapeIndex].length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
+                           || midBitToggled != (middlePassed && flip != 0))
+                        : midBitToggled)
+        return false;
+
+    // Values are written as bit patterns; a transition turns the sign bit.
+    // `first` is the current bit's value before its middle, bitStart where
+    // it began (before this block, for a bit under way), `last` the value of
+    // the last sample written.
+    const auto levelBits = bitsOf (level * amplitude);
+    auto first = n == 0 ? levelBits ^ signBit : (middlePassed ? levelBits ^ flip : levelBits);
+    auto bitStart = -n;
+    auto last = levelBits;
+
+    // Eight samples at a time may run on into the next bit, which is written
+    // after. Eight that end at the end of the block reach back at most into
+    // the run before, if every run is that long; else the last few go one by one.
+    const bool endsByEight = numSamples >= samplesPerStore && bitShapes.shortestRun() >= samplesPerStore;
+
+    for (;;)
     {
-        // The last stretch takes what is left when that is little more.
-        const auto to = numSamples - from < stretch + samplesPerStore ? numSamples : from + stretch;
+        const auto& shape = bitShapes[shapeIndex];
+        const auto bitEnd = bitStart + shape.length;
+        const auto middle = bitStart + shape.middle;
+        const auto to = juce::jmin (bitEnd, numSamples);
+        auto pos = juce::jmax (bitStart, 0);
 
-        // The transitions in [from, to): each bit's start, and the middle of a 1 bit.
-        transitions.count = 0;
+        const EightSamples eight (first, flip, middle);
 
-        for (;;)
+        for (; pos < to && pos + samplesPerStore <= numSamples; pos += samplesPerStore)
+            eight.store<stereo> (left, right, pos);
+
+        if (pos < to)
         {
-            const auto& shape = bitShapes[k];
-            const auto middle = bitStart + shape.middle;
-            const auto bitEnd = bitStart + shape.length;
-
-            transitions.add (bitStart, bitStart >= from);
-            transitions.add (middle, frameBits[(size_t)index] != 0 && middle >= from && middle < to);
-
-            if (bitEnd > to)
-                break;
-
-            startPhase = bitShapes.nextStartPhase (k, startPhase);
-            k = bitShapes.nextShape (k, startPhase);
-            bitStart = bitEnd;
-
-            if (++index == bitsPerFrame)
-            {
-                index = 0;
-                startNextFrame();
-            }
-
-            if (bitStart == to)
-                break;
+            if (endsByEight)
+                eight.storeReachingBack<stereo> (left, right, numSamples - samplesPerStore, bitStart);
+            else
+                storeEach<stereo> (left, right, pos, to, middle, first, flip);
         }
 
-        transitions.close (perEight);
+        last = to > middle ? first ^ flip : first;
 
-        if (perEight == 1)
-            value = writeStretch<stereo, true> (left, right, from, to, value, transitions.at, perEight);
-        else
-            value = writeStretch<stereo, false> (left, right, from, to, value, transitions.at, perEight);
+        if (bitEnd > numSamples)
+        {
+            n = numSamples - bitStart;
+            break;
+        }
 
-        from = to;
+        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
+        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
+        n = 0;
+
+        if (++index == bitsPerFrame)
+        {
+            index = 0;
+            startNextFrame();
+        }
+
+        if (bitEnd == numSamples)
+            break;
+
+        flip = flipOfBit (index);
+        first = last ^ signBit;
+        bitStart = bitEnd;
     }
 
-    const auto n = numSamples - bitStart;
-    level = value == levelBits ? level : -level;
+    level = last == levelBits ? level : -level;
     bitIndex = index;
     bitStartPhase = startPhase;
     samplesIntoBit = n;
-    bitPhase = bitShapes.phaseAt (k, startPhase, n);
+    bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
-    midBitToggled = n > bitShapes[k].middle && frameBits[(size_t)index] != 0;
+    midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) index] != 0;
+    return true;
 }

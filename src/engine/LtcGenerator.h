@@ -36,7 +36,7 @@ struct LtcGenerator
     bool running = false;
     float level = -1.0f;
     Timecode current;
-    LtcFrameBits frameBits{};
+    LtcFrameBits frameBits {};
 
     // Where the current bit began and how many of its samples are out. The
     // table renders a bit begun earlier only while these still give bitPhase.
@@ -75,10 +75,8 @@ struct LtcGenerator
 private:
     void render (juce::AudioBuffer<float>& buffer, int start, int end, bool useShapes) noexcept;
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
-    int shapeToResume() const noexcept;
-
     template <bool stereo>
-    void renderByShapes (int resumedShape, float* left, float* right, int numSamples) noexcept;
+    bool renderByShapes (float* left, float* right, int numSamples) noexcept;
 
     void startNextFrame() noexcept;
 };

@@ -30,7 +30,7 @@ namespace
         for (double phase = startPhase;;)
         {
             if (bit.middle < 0 && phase >= 0.5)
-                bit.middle = (int)bit.phases.size();
+                bit.middle = (int) bit.phases.size();
 
             bit.phases.push_back (phase);
             phase += step;
@@ -43,7 +43,7 @@ namespace
         }
 
         if (bit.middle < 0)
-            bit.middle = (int)bit.phases.size();
+            bit.middle = (int) bit.phases.size();
 
         return bit;
     }
@@ -51,27 +51,27 @@ namespace
     /** Checks one start phase; returns an empty string or what differs. */
     std::string checkStart (const BitShapeTable& table, double step, double startPhase)
     {
-        if (!table.coversStartPhase (startPhase))
+        if (! table.coversStartPhase (startPhase))
             return "start phase not covered";
 
         const auto k = table.find (startPhase);
         const auto& shape = table[k];
         const auto bit = runBit (startPhase, step);
 
-        if (shape.length != (int)bit.phases.size())
+        if (shape.length != (int) bit.phases.size())
             return "length " + std::to_string (shape.length) + " instead of " + std::to_string (bit.phases.size());
 
         if (shape.middle != bit.middle)
             return "middle " + std::to_string (shape.middle) + " instead of " + std::to_string (bit.middle);
 
         for (int n = 0; n < shape.length; ++n)
-            if (table.phaseAt (k, startPhase, n) != bit.phases[(size_t)n])
+            if (table.phaseAt (k, startPhase, n) != bit.phases[(size_t) n])
                 return "phase before sample " + std::to_string (n);
 
         if (table.nextStartPhase (k, startPhase) != bit.nextStart)
             return "next start phase";
 
-        if (!table.coversStartPhase (bit.nextStart))
+        if (! table.coversStartPhase (bit.nextStart))
             return "next start phase not covered";
 
         if (table.nextShape (k, bit.nextStart) != table.find (bit.nextStart))
@@ -86,24 +86,24 @@ namespace
         ASSERT_TRUE (table.build (step)) << "step " << step;
         ASSERT_TRUE (table.isBuiltFor (step));
 
-        const auto lastUnits = (int64_t)std::floor (step * 0x1p52);
-        std::vector<int64_t> units{0, 1, 2, lastUnits / 2, lastUnits - 1, lastUnits};
+        const auto lastUnits = (int64_t) std::floor (step * 0x1p52);
+        std::vector<int64_t> units { 0, 1, 2, lastUnits / 2, lastUnits - 1, lastUnits };
 
         for (int i = 0; i < 300; ++i)
-            units.push_back ((int64_t)(random() % (uint64_t)(lastUnits + 1)));
+            units.push_back ((int64_t) (random() % (uint64_t) (lastUnits + 1)));
 
         // The starts that the clock actually reaches, from 0 on.
         double phase = 0.0;
 
         for (int i = 0; i < 300; ++i)
         {
-            units.push_back ((int64_t)(phase * 0x1p52));
+            units.push_back ((int64_t) (phase * 0x1p52));
             phase = runBit (phase, step).nextStart;
         }
 
         for (auto u : units)
         {
-            const auto start = (double)u * 0x1p-52;
+            const auto start = (double) u * 0x1p-52;
             const auto failure = checkStart (table, step, start);
             ASSERT_TRUE (failure.empty())
                 << failure << ", step " << step << " (" << 2000.0 / step << " samples a second), start phase " << start;
@@ -124,7 +124,7 @@ namespace
         // Any rate from 8 kHz to 768 kHz, at the bit rates of 24, 25, 29.97 and 30 frames a second.
         std::mt19937_64 random (2);
         std::uniform_real_distribution<double> logRate (std::log (8000.0), std::log (768000.0));
-        const double bitRates[] = {1920.0, 2000.0, 2400.0 * 1000.0 / 1001.0, 2400.0};
+        const double bitRates[] = { 1920.0, 2000.0, 2400.0 * 1000.0 / 1001.0, 2400.0 };
 
         for (int i = 0; i < 200; ++i)
         {
@@ -137,7 +137,7 @@ namespace
     {
         static BitShapeTable table;
 
-        for (double step : {0.0, -0.25, 1.0, 1.5, std::nan (""), HUGE_VAL, 2000.0 / 4.0e6, 1.0e-12})
+        for (double step : { 0.0, -0.25, 1.0, 1.5, std::nan (""), HUGE_VAL, 2000.0 / 4.0e6, 1.0e-12 })
         {
             EXPECT_FALSE (table.build (step)) << step;
             EXPECT_FALSE (table.isBuiltFor (step)) << step;

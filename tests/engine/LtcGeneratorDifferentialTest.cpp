@@ -48,9 +48,9 @@ namespace
         auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
 
         if (pick (0, 2) == 0) // close to midnight
-            return {23, 59, pick (50, 59), pick (0, 24)};
+            return { 23, 59, pick (50, 59), pick (0, 24) };
 
-        return {pick (0, 23), pick (0, 59), pick (0, 59), pick (0, 24)};
+        return { pick (0, 23), pick (0, 59), pick (0, 59), pick (0, 24) };
     }
 
     /** A random life for both generators; the first difference, or an empty string. */
@@ -62,7 +62,7 @@ namespace
         auto fast = std::make_unique<LtcGenerator>();
         auto reference = std::make_unique<LtcGenerator>();
 
-        for (auto* g : {fast.get(), reference.get()})
+        for (auto* g : { fast.get(), reference.get() })
         {
             g->prepare (sampleRate);
 
@@ -133,7 +133,7 @@ namespace
                 }
             }
 
-            if (const auto difference = stateDifference (*fast, *reference); !difference.empty())
+            if (const auto difference = stateDifference (*fast, *reference); ! difference.empty())
                 return "after " + std::to_string (done) + " samples the state differs:" + difference;
 
             done += length;
@@ -171,7 +171,7 @@ namespace
         const auto& c = GetParam();
         LtcGenerator fast, reference;
 
-        for (auto* g : {&fast, &reference})
+        for (auto* g : { &fast, &reference })
         {
             g->prepare (c.sampleRate);
 
@@ -181,22 +181,22 @@ namespace
                 g->bitShapes.build (g->bitStep);
             }
 
-            g->startGenerator ({23, 59, 30, 0});
+            g->startGenerator ({ 23, 59, 30, 0 });
         }
 
         std::mt19937 random (7);
         juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
-        const auto numSamples = (int64_t)(60.0 * fast.sampleRate);
+        const auto numSamples = (int64_t) (60.0 * fast.sampleRate);
 
         for (int64_t done = 0; done < numSamples;)
         {
-            const auto n = (int)std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
+            const auto n = (int) std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
                                                    numSamples - done);
             fast.renderSamples (a, 0, n);
             reference.renderSamplesPerSample (b, 0, n);
 
             for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t)n), 0)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) n), 0)
                     << "channel " << ch << " in the block after " << done << " samples";
 
             ASSERT_EQ (stateDifference (fast, reference), "") << "after " << done + n << " samples";
@@ -207,35 +207,35 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Rates, RendererMatchesPerSample,
-                              testing::Values (RateCase{"8000", 8000.0}, RateCase{"11025", 11025.0},
-                                               RateCase{"22050", 22050.0}, RateCase{"16000", 16000.0},
-                                               RateCase{"32000", 32000.0}, RateCase{"44100", 44100.0},
-                                               RateCase{"48000", 48000.0}, RateCase{"88200", 88200.0},
-                                               RateCase{"96000", 96000.0}, RateCase{"176400", 176400.0},
-                                               RateCase{"192000", 192000.0}, RateCase{"44055_5", 44055.5},
-                                               RateCase{"47999", 47999.0}, RateCase{"8000_5", 8000.5},
-                                               RateCase{"384000", 384000.0}, RateCase{"below8000", 5000.0},
+                              testing::Values (RateCase { "8000", 8000.0 }, RateCase { "11025", 11025.0 },
+                                               RateCase { "22050", 22050.0 }, RateCase { "16000", 16000.0 },
+                                               RateCase { "32000", 32000.0 }, RateCase { "44100", 44100.0 },
+                                               RateCase { "48000", 48000.0 }, RateCase { "88200", 88200.0 },
+                                               RateCase { "96000", 96000.0 }, RateCase { "176400", 176400.0 },
+                                               RateCase { "192000", 192000.0 }, RateCase { "44055_5", 44055.5 },
+                                               RateCase { "47999", 47999.0 }, RateCase { "8000_5", 8000.5 },
+                                               RateCase { "384000", 384000.0 }, RateCase { "below8000", 5000.0 },
                                                // Beyond what the table holds: sample by sample both ways.
-                                               RateCase{"2000000", 2.0e6},
+                                               RateCase { "2000000", 2.0e6 },
                                                // Other bit rates (24, 29.97 and 30 frames a second).
-                                               RateCase{"48000_at1920", 48000.0, 1920.0},
-                                               RateCase{"44100_at2397", 44100.0, 2400.0 * 1000.0 / 1001.0},
-                                               RateCase{"96000_at2400", 96000.0, 2400.0}),
-                              CaseName{});
+                                               RateCase { "48000_at1920", 48000.0, 1920.0 },
+                                               RateCase { "44100_at2397", 44100.0, 2400.0 * 1000.0 / 1001.0 },
+                                               RateCase { "96000_at2400", 96000.0, 2400.0 }),
+                              CaseName {});
 
     TEST (RendererMatchesPerSample, RendersByRunsAtCommonRates)
     {
         // Guards the comparisons above against two per-sample renderers. Bits
         // of four or five samples go faster one sample at a time.
         for (double rate :
-             {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0})
+             { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0 })
         {
             LtcGenerator g;
             g.prepare (rate);
             EXPECT_TRUE (g.rendersByRuns()) << rate;
         }
 
-        for (double rate : {8000.0, 11025.0, 2.0e6})
+        for (double rate : { 8000.0, 11025.0, 2.0e6 })
         {
             LtcGenerator g;
             g.prepare (rate);
