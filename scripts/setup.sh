@@ -14,6 +14,8 @@ packages=(
     libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
+    # the locale sources a test builds a comma-decimal locale from
+    locales
     clang libclang-rt-14-dev lld
     fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils lv2-dev sordi
