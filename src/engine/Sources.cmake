@@ -2,4 +2,5 @@
 tovi_add_sources (
     ${CMAKE_CURRENT_LIST_DIR}/Timecode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LtcFrame.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/BitShapeTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LtcGenerator.cpp)

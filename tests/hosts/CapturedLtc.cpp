@@ -69,7 +69,7 @@ juce::Result checkCapturedLtc (const std::vector<float>& samples, double sampleR
         reference.prepare (sampleRate);
         reference.startGenerator (loop.pointIn);
         juce::AudioBuffer<float> expected (1, (int)(end - start));
-        reference.renderSamples (expected, 0, (int)(end - start));
+        reference.renderSamplesPerSample (expected, 0, (int)(end - start));
 
         for (int64_t i = start; i < end; ++i)
             if (samples[(size_t)i] != expected.getSample (0, (int)(i - start)))

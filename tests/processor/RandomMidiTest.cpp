@@ -3,8 +3,8 @@
 // events on any channel and at any position, RUN switched between blocks,
 // targets changed between blocks and host transports that play, stop or
 // report nothing. The model says, sample by sample, whether LTC is sent and
-// where bit 0 of the target frame begins; a plain LtcGenerator started there
-// gives the samples the processor must send.
+// where bit 0 of the target frame begins; a plain LtcGenerator started there,
+// rendering one sample at a time, gives the samples the processor must send.
 
 #include "support/FakePlayHead.h"
 #include "support/ProcessorHarness.h"

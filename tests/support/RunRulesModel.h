@@ -3,7 +3,8 @@
 // The run rules written down a second time, as a model: from the parameters,
 // the slots and the MIDI events it says, sample by sample, whether LTC is
 // sent and where bit 0 of the target frame begins; a plain LtcGenerator
-// started there gives the samples the processor must send.
+// started there, rendering one sample at a time, gives the samples the
+// processor must send.
 
 #include "engine/LtcGenerator.h"
 #include "engine/Timecode.h"
@@ -142,12 +143,12 @@ struct RunRulesModel
         for (const auto event : events)
         {
             const auto to = std::max (from, std::min (event.samplePosition, numSamples));
-            reference.renderSamples (out, from, to);
+            reference.renderSamplesPerSample (out, from, to);
             from = to;
             handle (event.getMessage());
         }
 
-        reference.renderSamples (out, from, numSamples);
+        reference.renderSamplesPerSample (out, from, numSamples);
         return {out.getReadPointer (0), out.getReadPointer (0) + numSamples};
     }
 
