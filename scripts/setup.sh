@@ -12,6 +12,8 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
     libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
+    # a compiler cache: the builds of the tests and of the install recipes share objects
+    ccache
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
     # the locale sources a test builds a comma-decimal locale from

@@ -31,11 +31,14 @@ recipes="$(awk '
 [ "$(grep -c '^----$' <<<"$recipes")" -eq 2 ] || fail "the README should hold two install recipes:
 $recipes"
 
-# As a user types them, with sudo left out and /usr/local moved. Both
-# recipes compile the same objects: with a compiler cache of the test's own,
-# the second takes them from the first.
+# As a user types them, with sudo left out and /usr/local moved. The recipes
+# compile the objects of the build under test once more: with the caller's
+# compiler cache (scripts/build.sh uses it), they take them from there, and
+# the second recipe from the first.
+if command -v ccache >/dev/null 2>&1; then
+    export CCACHE_DIR="${CCACHE_DIR:-$(ccache -k cache_dir)}"
+fi
 export HOME="$work/home"
-export CCACHE_DIR="$work/ccache"
 n=0
 while IFS= read -r line; do
     if [ "$line" = "----" ]; then
