@@ -1,20 +1,22 @@
 #pragma once
 
+#include "CheckSettings.h"
 #include "RenderSettings.h"
 
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
-/** What the arguments ask for: a render with its settings, the help or the
-    version, or nothing because an argument is wrong (error says which, and
-    what would be right).
+/** What the arguments ask for: a render or a check with its settings, the
+    help or the version, or nothing because an argument is wrong (error says
+    which, and what would be right).
 */
 struct CommandLine
 {
     enum class Action
     {
         render,
+        check,
         showHelp,
         showVersion,
         fail
@@ -23,6 +25,7 @@ struct CommandLine
     Action action = Action::fail;
     RenderSettings settings;
     juce::String error;
+    CheckSettings check;
 };
 
 /** Reads the arguments that follow the program name. */
@@ -39,4 +42,9 @@ namespace ExitCode
     inline constexpr int success = 0;
     inline constexpr int cannotWrite = 1;
     inline constexpr int badCommandLine = 2;
+
+    // check: the timecode runs on without a break; it does not; the input cannot be read.
+    inline constexpr int continuous = 0;
+    inline constexpr int notContinuous = 1;
+    inline constexpr int badInput = 2;
 }

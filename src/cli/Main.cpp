@@ -1,3 +1,4 @@
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "LtcWavRendering.h"
 #include "OutputFile.h"
@@ -86,6 +87,12 @@ int main (int argc, char* argv[])
 
         case CommandLine::Action::render:
             return render (commandLine.settings);
+
+        case CommandLine::Action::check:
+            return runCheckCommand (commandLine.check,
+                                    { [] (const juce::String& text) { printTo (stdout, text); }, printError,
+                                      [] (const juce::String& text) { printTo (stderr, text); },
+                                      ::isatty (STDERR_FILENO) != 0 });
 
         case CommandLine::Action::fail:
             break;

@@ -1,17 +1,20 @@
 #include "LtcGenerator.h"
 
+#include "SmpteDate.h"
+#include "TimecodeCounting.h"
+
 void LtcGenerator::prepare (double hostSampleRate) noexcept
 {
     // std::max would keep a NaN if it came first; this form turns it into the floor.
     sampleRate = (hostSampleRate > lowestSampleRate) ? hostSampleRate : lowestSampleRate;
-    bitStep = bitsPerSecond / sampleRate;
+    bitStep = ltcBitsPerSecond (frameFormat.timecode.rate) / sampleRate;
     stopGenerator();
 }
 
 void LtcGenerator::startGenerator (const Timecode& t) noexcept
 {
     current = t;
-    frameBits = buildLtcFrame (t);
+    frameBits = buildLtcFrame (t, frameFormat);
     level = -1.0f;
     bitIndex = 0;
     bitPhase = 0.0;
@@ -82,8 +85,7 @@ void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, i
             if (++index == bitsPerFrame)
             {
                 index = 0;
-                current = timecodeFromFrameNumber (int64_t { frameNumberFromTimecode (current) } + 1);
-                frameBits = buildLtcFrame (current);
+                advanceFrame();
             }
 
             midToggled = false;
@@ -99,4 +101,15 @@ void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, i
 
     for (int ch = 1; ch < numChannels; ++ch)
         juce::FloatVectorOperations::copy (buffer.getWritePointer (ch, start), out, numSamples);
+}
+
+void LtcGenerator::advanceFrame() noexcept
+{
+    const auto& format = frameFormat.timecode;
+    current = timecodeFromFrameNumber (int64_t { frameNumberFromTimecode (current, format) } + 1, format);
+
+    if (frameFormat.userBitsHoldDate && current == Timecode {})
+        frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+
+    frameBits = buildLtcFrame (current, frameFormat);
 }
