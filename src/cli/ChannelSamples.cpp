@@ -4,12 +4,12 @@
 #include <cstring>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    #include <immintrin.h>
-    #define TOVI_HAS_AVX2_PATH 1
+#include <immintrin.h>
+#define TOVI_HAS_AVX2_PATH 1
 #endif
 
 namespace
@@ -29,11 +29,12 @@ namespace
     /** Eight at a time: the dwords that hold samples 4 ... 7 move into the
         upper lane, then a byte shuffle puts each sample at the top of its own.
     */
-    __attribute__ ((target ("avx2"))) size_t extractMono24Avx2 (const uint8_t* in, size_t numFrames, float* out) noexcept
+    __attribute__ ((target ("avx2"))) size_t extractMono24Avx2 (const uint8_t* in, size_t numFrames,
+                                                                float* out) noexcept
     {
         const auto lanes = _mm256_setr_epi32 (0, 1, 2, 3, 3, 4, 5, 6);
-        const auto bytes = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11,
-                                             -1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+        const auto bytes = _mm256_setr_epi8 (-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3,
+                                             4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
         const auto scale = _mm256_set1_ps (1.0f / 2147483648.0f);
         size_t i = 0;
 
@@ -71,9 +72,10 @@ namespace
         for (; i + 8 <= numFrames; i += 4)
         {
             const auto v = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + 3 * i));
-            const auto lanes = _mm_or_si128 (
-                _mm_or_si128 (_mm_and_si128 (_mm_slli_si128 (v, 1), lane0), _mm_and_si128 (_mm_slli_si128 (v, 2), lane1)),
-                _mm_or_si128 (_mm_and_si128 (_mm_slli_si128 (v, 3), lane2), _mm_and_si128 (_mm_slli_si128 (v, 4), lane3)));
+            const auto lanes = _mm_or_si128 (_mm_or_si128 (_mm_and_si128 (_mm_slli_si128 (v, 1), lane0),
+                                                           _mm_and_si128 (_mm_slli_si128 (v, 2), lane1)),
+                                             _mm_or_si128 (_mm_and_si128 (_mm_slli_si128 (v, 3), lane2),
+                                                           _mm_and_si128 (_mm_slli_si128 (v, 4), lane3)));
             _mm_storeu_ps (out + i, _mm_mul_ps (_mm_cvtepi32_ps (lanes), scale));
         }
 #else
@@ -101,7 +103,7 @@ namespace
 #endif
         return i;
     }
-}
+} // namespace
 
 void extractChannel (const uint8_t* frames, size_t numFrames, const WavStreamFormat& format, int channelIndex,
                      float* out) noexcept
@@ -139,7 +141,8 @@ void extractChannel (const uint8_t* frames, size_t numFrames, const WavStreamFor
             extract (in, numFrames, stride, out,
                      [] (const uint8_t* p)
                      {
-                         const auto u = static_cast<uint32_t> (p[0] << 8 | p[1] << 16) | static_cast<uint32_t> (p[2]) << 24;
+                         const auto u = static_cast<uint32_t> (p[0] << 8 | p[1] << 16) | static_cast<uint32_t> (p[2])
+                                                                                             << 24;
                          return static_cast<float> (static_cast<int32_t> (u)) * (1.0f / 2147483648.0f);
                      });
             break;
@@ -148,8 +151,8 @@ void extractChannel (const uint8_t* frames, size_t numFrames, const WavStreamFor
             extract (in, numFrames, stride, out,
                      [] (const uint8_t* p)
                      {
-                         const auto u = static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8
-                                        | static_cast<uint32_t> (p[2]) << 16 | static_cast<uint32_t> (p[3]) << 24;
+                         const auto u = static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 |
+                                        static_cast<uint32_t> (p[2]) << 16 | static_cast<uint32_t> (p[3]) << 24;
                          return static_cast<float> (static_cast<int32_t> (u)) * (1.0f / 2147483648.0f);
                      });
             break;

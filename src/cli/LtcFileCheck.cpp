@@ -115,7 +115,7 @@ namespace
                 return;
         }
     }
-}
+} // namespace
 
 double FileCheckResult::peakDecibels() const noexcept
 {

@@ -12,9 +12,9 @@
 struct FileCheckResult
 {
     WavStreamFormat format;
-    int channel = 1;          // counted from 1
-    int64_t numSamples = 0;   // samples read from the channel
-    float peak = 0.0f;        // the largest magnitude, full scale 1.0
+    int channel = 1;        // counted from 1
+    int64_t numSamples = 0; // samples read from the channel
+    float peak = 0.0f;      // the largest magnitude, full scale 1.0
     ContinuityReport continuity;
 
     /** The peak in dBFS; -infinity for silence. */

@@ -12,7 +12,7 @@
 /** What one frame says, as libltc reads it. */
 struct LtcFrameContent
 {
-    Timecode time;        // the BCD digits as sent; check isValidTimecode before trusting them
+    Timecode time;            // the BCD digits as sent; check isValidTimecode before trusting them
     bool digitsValid = false; // every BCD digit is 0 ... 9
     bool dropFrameFlag = false;
     bool colourFrameFlag = false;

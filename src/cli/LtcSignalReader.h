@@ -11,7 +11,7 @@ struct LtcFrameOnSignal
     /** Bit i of the frame (in the order sent) is bit i % 8 of byte i / 8: the
         layout of libltc's LTCFrame on little-endian machines.
     */
-    std::array<uint8_t, 10> bits {};
+    std::array<uint8_t, 10> bits{};
 
     double start = 0.0;        // the transition that begins bit 0, in samples from the first sample
     double end = 0.0;          // the transition that ends bit 79
@@ -28,8 +28,9 @@ struct LtcFrameOnSignal
     crosses zero. The intervals between transitions are biphase mark: a whole
     bit period is a 0, two halves a 1. The bit period is learnt from the
     signal and followed as it varies, from 1,600 to 2,800 bits a second. Eighty
-    bits that end in the sync word are a frame; anything that is not LTC (an
-    interval of the wrong length, silence, noise) restarts the search.
+    bits that end in the sync word are a frame, and the next frame is the next
+    80 bits; anything that is not LTC (an interval of the wrong length,
+    silence, noise) restarts the search.
 */
 class LtcSignalReader
 {
@@ -76,7 +77,7 @@ private:
     void restart (double time, bool rising);
 
     double sampleRate;
-    double period;     // samples per bit, as learnt
+    double period; // samples per bit, as learnt
     double shortestPeriod, longestPeriod;
     int64_t samplesRead = 0;
     float peak = 0.0f;
@@ -97,8 +98,8 @@ private:
     uint64_t newestBits = 0, olderBits = 0;
     int64_t bitCount = 0;
     int64_t validBits = 0;
-    std::array<double, 128> bitStarts {};
-    std::array<bool, 128> bitStartsRising {};
+    std::array<double, 128> bitStarts{};
+    std::array<bool, 128> bitStartsRising{};
 
     std::vector<LtcFrameOnSignal> frames;
 };

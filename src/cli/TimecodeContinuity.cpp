@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr FrameRate allRates[] = { FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30 };
+    constexpr FrameRate allRates[] = {FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30};
 
     double median (std::vector<double> values)
     {
@@ -16,11 +16,9 @@ namespace
         std::nth_element (values.begin(), middle, values.end());
         return *middle;
     }
-}
+} // namespace
 
-TimecodeContinuity::TimecodeContinuity (double rate) : sampleRate (rate)
-{
-}
+TimecodeContinuity::TimecodeContinuity (double rate) : sampleRate (rate) {}
 
 void TimecodeContinuity::add (const LtcFrameOnSignal& frame)
 {
@@ -63,9 +61,24 @@ void TimecodeContinuity::decideFormat()
 
     auto best = highestFrame >= 25 ? FrameRate::fps30 : FrameRate::fps25;
 
-    if (! spacings.empty())
+    if (!spacings.empty())
     {
-        const auto measured = sampleRate / median (spacings);
+        // The mean of the spacings near the median: frames start on whole
+        // samples, so single spacings are off by up to one.
+        const auto typical = median (spacings);
+        double sum = 0.0;
+        int count = 0;
+
+        for (auto s : spacings)
+        {
+            if (std::abs (s - typical) < 0.05 * typical)
+            {
+                sum += s;
+                ++count;
+            }
+        }
+
+        const auto measured = sampleRate * count / sum;
         auto bestDistance = 1.0e9;
 
         for (auto rate : allRates)
@@ -83,12 +96,12 @@ void TimecodeContinuity::decideFormat()
         }
     }
 
-    const auto dropFrame = 2 * dropFrameFlags > (int) heldBack.size() && framesPerSecondCount (best) == 30;
-    report.format = { dropFrame ? FrameRate::fps29_97 : best, dropFrame };
+    const auto dropFrame = 2 * dropFrameFlags > (int)heldBack.size() && framesPerSecondCount (best) == 30;
+    report.format = {dropFrame ? FrameRate::fps29_97 : best, dropFrame};
     samplesPerFrame = sampleRate / framesPerSecond (report.format.rate);
 
     // The ideal clock ticks at the frame rate, in the phase most of the first frames agree on.
-    if (! heldBack.empty())
+    if (!heldBack.empty())
     {
         std::vector<double> phases;
         const auto origin = heldBack.front().start;
@@ -118,7 +131,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
     deviations.push_back (static_cast<float> (deviation));
     report.largestDeviation = std::max (report.largestDeviation, deviation);
 
-    if (! content.digitsValid || ! isValidTimecode (content.time, report.format))
+    if (!content.digitsValid || !isValidTimecode (content.time, report.format))
     {
         Discontinuity d;
         d.kind = Discontinuity::Kind::invalidFrame;
@@ -129,7 +142,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
         return;
     }
 
-    if (! havePrevious)
+    if (!havePrevious)
     {
         report.first = content.time;
         report.firstFrameStart = frame.start;
@@ -142,7 +155,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
     {
         compare (content, frame);
 
-        if (content.hasDate != report.hasDate || (! content.hasDate && content.userBits != report.userBits))
+        if (content.hasDate != report.hasDate || (!content.hasDate && content.userBits != report.userBits))
             report.userBitsVary = true;
     }
 
@@ -220,14 +233,13 @@ void TimecodeContinuity::compare (const LtcFrameContent& content, const LtcFrame
 
 ContinuityReport TimecodeContinuity::finish()
 {
-    if (! formatKnown)
+    if (!formatKnown)
         decideFormat();
 
-    report.measuredFramesPerSecond =
-        spacingCount > 0 ? sampleRate * static_cast<double> (spacingCount) / spacingSum
-                         : framesPerSecond (report.format.rate);
+    report.measuredFramesPerSecond = spacingCount > 0 ? sampleRate * static_cast<double> (spacingCount) / spacingSum
+                                                      : framesPerSecond (report.format.rate);
 
-    if (! deviations.empty())
+    if (!deviations.empty())
     {
         const auto middle = deviations.begin() + static_cast<std::ptrdiff_t> (deviations.size() / 2);
         std::nth_element (deviations.begin(), middle, deviations.end());

@@ -28,24 +28,24 @@ struct Discontinuity
     int64_t missingFrames = 0;
 
     // dropout only
-    double length = 0.0;        // samples without LTC
-    bool resumesOnTime = true;  // the time after it is where a running clock would have it
-    Timecode expected;          // where that is
+    double length = 0.0;       // samples without LTC
+    bool resumesOnTime = true; // the time after it is where a running clock would have it
+    Timecode expected;         // where that is
 };
 
 /** What a check found in the frames of one channel. */
 struct ContinuityReport
 {
-    int64_t frameCount = 0;           // every frame found, good or not
-    TimecodeFormat format;            // rate and numbering the frames are counted in
+    int64_t frameCount = 0; // every frame found, good or not
+    TimecodeFormat format;  // rate and numbering the frames are counted in
     double measuredFramesPerSecond = 0.0;
-    Timecode first, last;             // the first and last frame with a valid time
-    double firstFrameStart = 0.0;     // samples
+    Timecode first, last;         // the first and last frame with a valid time
+    double firstFrameStart = 0.0; // samples
     double lastFrameEnd = 0.0;
-    int64_t dropFrameFlagged = 0;     // frames with the drop-frame flag set
+    int64_t dropFrameFlagged = 0; // frames with the drop-frame flag set
 
-    uint32_t userBits = 0;            // of the first frame
-    bool userBitsVary = false;        // not counting a date that moves on at midnight
+    uint32_t userBits = 0;     // of the first frame
+    bool userBitsVary = false; // not counting a date that moves on at midnight
     bool hasDate = false;
     CalendarDate firstDate, lastDate;
     juce::String timeZone;

@@ -21,7 +21,7 @@ struct CalendarDate
         return year == other.year && month == other.month && day == other.day;
     }
 
-    bool operator!= (const CalendarDate& other) const noexcept { return ! operator== (other); }
+    bool operator!= (const CalendarDate& other) const noexcept { return !operator== (other); }
 };
 
 namespace SmpteDateRange
@@ -31,7 +31,7 @@ namespace SmpteDateRange
     */
     inline constexpr int32_t firstYear = 1950;
     inline constexpr int32_t lastYear = 2049;
-}
+} // namespace SmpteDateRange
 
 /** True for a real day of the calendar within the years the user bits can tell apart. */
 bool isValidCalendarDate (const CalendarDate& date) noexcept;
