@@ -47,4 +47,4 @@ namespace ExitCode
     inline constexpr int continuous = 0;
     inline constexpr int notContinuous = 1;
     inline constexpr int badInput = 2;
-} // namespace ExitCode
+}

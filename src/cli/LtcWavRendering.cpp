@@ -11,11 +11,11 @@ namespace
     // Samples per chunk: big enough that a write costs little next to its
     // bytes, small enough that the float buffer stays in the cache.
     constexpr int framesPerChunk = 1 << 16;
-} // namespace
+}
 
 juce::Result renderLtcWav (const RenderSettings& settings, const WavBytesWriter& write, const RenderProgress& progress)
 {
-    const WavLayout layout{settings.sampleRate, settings.numChannels, settings.format};
+    const WavLayout layout { settings.sampleRate, settings.numChannels, settings.format };
     const auto totalFrames = settings.numSampleFrames();
     const auto header = makeWavHeader (layout, static_cast<uint64_t> (totalFrames));
 

@@ -15,7 +15,10 @@ namespace
         std::fflush (stream);
     }
 
-    void printError (const juce::String& message) { printTo (stderr, "tovi-ltc: " + message + "\n"); }
+    void printError (const juce::String& message)
+    {
+        printTo (stderr, "tovi-ltc: " + message + "\n");
+    }
 
     int render (const RenderSettings& settings)
     {
@@ -61,7 +64,7 @@ namespace
 
         return ExitCode::success;
     }
-} // namespace
+}
 
 int main (int argc, char* argv[])
 {
@@ -87,9 +90,9 @@ int main (int argc, char* argv[])
 
         case CommandLine::Action::check:
             return runCheckCommand (commandLine.check,
-                                    {[] (const juce::String& text) { printTo (stdout, text); }, printError,
-                                     [] (const juce::String& text) { printTo (stderr, text); },
-                                     ::isatty (STDERR_FILENO) != 0});
+                                    { [] (const juce::String& text) { printTo (stdout, text); }, printError,
+                                      [] (const juce::String& text) { printTo (stderr, text); },
+                                      ::isatty (STDERR_FILENO) != 0 });
 
         case CommandLine::Action::fail:
             break;

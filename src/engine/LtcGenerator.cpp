@@ -44,7 +44,7 @@ void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, i
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = end - start;
 
-    if (!running)
+    if (! running)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), numSamples);
@@ -61,13 +61,13 @@ void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, i
 
     for (int i = 0; i < numSamples; ++i)
     {
-        if (!startToggled)
+        if (! startToggled)
         {
             l = -l;
             startToggled = true;
         }
 
-        if (frameBits[(size_t)index] != 0 && phase >= 0.5 && !midToggled)
+        if (frameBits[(size_t) index] != 0 && phase >= 0.5 && ! midToggled)
         {
             l = -l;
             midToggled = true;
@@ -106,9 +106,9 @@ void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, i
 void LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;
-    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
+    current = timecodeFromFrameNumber (int64_t { frameNumberFromTimecode (current, format) } + 1, format);
 
-    if (frameFormat.userBitsHoldDate && current == Timecode{})
+    if (frameFormat.userBitsHoldDate && current == Timecode {})
         frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
 
     frameBits = buildLtcFrame (current, frameFormat);

@@ -31,7 +31,7 @@ struct LtcGenerator
     bool running = false;
     float level = -1.0f;
     Timecode current;
-    LtcFrameBits frameBits{};
+    LtcFrameBits frameBits {};
 
     /** Rate, drop-frame and user bits of the frames sent: the plug-in's 25 fps
         by default. prepare() takes the bit rate from it and startGenerator()

@@ -13,14 +13,14 @@ struct DecodedFrame
     Timecode time;
     int64_t startSample = 0; // libltc's estimate of the first sample of the frame
     int64_t endSample = 0;
-    bool parityOk = false;  // bit 59 makes the count of zeros even
-    bool flagsZero = false; // drop-frame, colour-frame and binary-group flags are 0
+    bool parityOk = false;   // bit 59 makes the count of zeros even
+    bool flagsZero = false;  // drop-frame, colour-frame and binary-group flags are 0
     bool userBitsZero = false;
 
     /** The frame as libltc hands it over: bit i in bit i % 8 of byte i / 8,
         libltc's LTCFrame layout. Read it with the helpers in ltc.h.
     */
-    std::array<uint8_t, 10> bits{};
+    std::array<uint8_t, 10> bits {};
 };
 
 /** Feeds audio to libltc's decoder and collects every frame it reports. */
@@ -49,5 +49,6 @@ std::vector<DecodedFrame> decodeLtc (const std::vector<float>& samples, double s
     tolerance samples of k x rate / 25 after firstSample. Returns a description
     of the first fault, or an empty string.
 */
-std::string checkContinuousFrames (const std::vector<DecodedFrame>& frames, const Timecode& first, double sampleRate,
-                                   int64_t firstSample, double tolerance = 2.0, size_t firstIndex = 0);
+std::string checkContinuousFrames (const std::vector<DecodedFrame>& frames, const Timecode& first,
+                                   double sampleRate, int64_t firstSample, double tolerance = 2.0,
+                                   size_t firstIndex = 0);
