@@ -12,8 +12,10 @@ packages=(
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxcomposite-dev libxcursor-dev libxext-dev libxinerama-dev
     libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
+    # libltc: tovi-ltc check reads frames with it, and the tests decode with it
+    libltc-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev lld
     fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils lv2-dev sordi

@@ -12,8 +12,8 @@ namespace
     const juce::String rateRange (juce::String (RenderSettings::lowestSampleRate) + " ... "
                                   + juce::String (RenderSettings::highestSampleRate));
 
-    const juce::String dropFrameRule ("drop-frame timecode leaves out frame numbers 00 and 01 at the start of every "
-                                      "minute except minutes 00, 10, 20, 30, 40 and 50");
+    const juce::String dropFrameRule ("there is no such time in drop-frame timecode, which leaves out frame numbers 00 "
+                                      "and 01 at the start of every minute except minutes 00, 10, 20, 30, 40 and 50");
 
     juce::String startRange (const TimecodeFormat& format)
     {
@@ -84,7 +84,7 @@ namespace
             return "frames must be 00 ... " + juce::String (fps - 1) + " at " + frameRateName (format.rate)
                    + " fps (--fps chooses the frame rate)";
         if (isDroppedTimecode ({ 0, t.minutes, t.seconds, t.frames }, format))
-            return "there is no such time in drop-frame: " + dropFrameRule;
+            return dropFrameRule;
         return {};
     }
 
@@ -446,7 +446,7 @@ Options of render:
       --drop-frame         drop-frame numbering, with --fps 29.97 only: frame numbers 00
                            and 01 are left out at the start of every minute except
                            minutes 00, 10, 20, 30, 40 and 50; times may be written
-                           HH:MM:SS;FF
+                           'HH:MM:SS;FF' (quoted for the shell)
       --user-bits HEX      eight hexadecimal digits for the eight user-bit groups, read
                            as a number: the last digit goes into group 1 (default 00000000)
       --date YYYY-MM-DD    the date (SMPTE 309, time zone UTC) in the user bits, with the
@@ -494,7 +494,7 @@ is none), 2 the command line is invalid or the file cannot be read as WAV.
 
 Examples:
   tovi-ltc render --start 10:00:00:00 --duration 00:05:00:00 --rate 48000 -o ltc.wav
-  tovi-ltc render --fps 29.97 --drop-frame --start 00:59:00;00 --duration 00:02:00;00 \
+  tovi-ltc render --fps 29.97 --drop-frame --start '00:59:50;00' --duration '00:10:00;00' \
       --date 2024-03-15 -o df.wav
   tovi-ltc check ltc.wav
 )";

@@ -33,9 +33,14 @@ namespace
         std::unique_ptr<ProgressLine> progressLine;
 
         if (::isatty (STDERR_FILENO) != 0)
+        {
+            const auto fps = framesPerSecondCount (settings.frameFormat.timecode.rate);
             progressLine = std::make_unique<ProgressLine> (
-                settings.durationFrames, [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; },
+                "rendering", settings.durationFrames,
+                [fps] (int64_t frames) { return ProgressLine::formatFrames (frames, fps); },
+                [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; },
                 [] (const juce::String& text) { printTo (stderr, text); });
+        }
 
         auto result = renderLtcWav (
             settings, [&output] (const uint8_t* data, size_t numBytes) { return output.write (data, numBytes); },
