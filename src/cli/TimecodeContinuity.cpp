@@ -138,9 +138,13 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
         Discontinuity d;
         d.kind = Discontinuity::Kind::invalidFrame;
         d.position = frame.start;
-        d.before = previous.time;
+        d.before = havePrevious ? previous.time : content.time;
         d.after = content.time;
         report.discontinuities.push_back (d);
+
+        // It still fills its place in time: the next good frame is not a dropout for it.
+        previousEnd = frame.end;
+        ++invalidSincePrevious;
         return;
     }
 
@@ -166,6 +170,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
 
     report.last = content.time;
     report.lastFrameEnd = frame.end;
+    invalidSincePrevious = 0;
     previous = content;
     previousStart = frame.start;
     previousEnd = frame.end;
@@ -204,6 +209,9 @@ void TimecodeContinuity::compare (const LtcFrameContent& content, const LtcFrame
     d.after = content.time;
     d.position = frame.start;
 
+    if (againstClock == 0 && againstCount == invalidSincePrevious && gap <= 1.5 * samplesPerFrame)
+        return; // the next frame, after as many bad ones as it skips
+
     if (gap > 1.5 * samplesPerFrame || (againstCount != 0 && againstClock == 0))
     {
         d.kind = Discontinuity::Kind::dropout;
@@ -214,7 +222,7 @@ void TimecodeContinuity::compare (const LtcFrameContent& content, const LtcFrame
     }
     else if (againstCount == 0)
     {
-        return;
+        return; // a frame late by less than half its length: the clock figures show it
     }
     else if (againstCount == -1)
     {

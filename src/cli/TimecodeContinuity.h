@@ -97,6 +97,7 @@ private:
     bool havePrevious = false;
     LtcFrameContent previous;
     double previousStart = 0.0, previousEnd = 0.0;
+    int64_t invalidSincePrevious = 0; // frames with no valid time since the last good one
     double spacingSum = 0.0;
     int64_t spacingCount = 0;
     std::vector<float> deviations;

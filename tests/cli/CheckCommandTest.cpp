@@ -347,6 +347,16 @@ namespace
                      [] (auto& x) { insert (x, frameStart (50), std::vector<float> (24000, 0.0f)); },
                      1,
                      { "dropout", frameStart (50), "10:00:01:24", "10:00:02:00", 24000, false, "10:00:02:13" } },
+            // Bits 1 and 3 of 10:00:02:00 turned from 0 into 1 (a transition in
+            // the middle of each): its frame units read 10, no BCD digit.
+            Damage { "CorruptFrame",
+                     [] (auto& x)
+                     {
+                         for (int i = frameStart (50) + 24 + 12; i < frameStart (50) + 3 * 24 + 12; ++i)
+                             x[(size_t) i] = -x[(size_t) i];
+                     },
+                     1,
+                     { "invalid_frame", frameStart (50), "10:00:01:24", "10:00:02:10" } },
             Damage { "InvertedPolarity",
                      [] (auto& x)
                      {
