@@ -62,9 +62,8 @@ LtcFrameContent readLtcFrame (const LtcFrameOnSignal& frame, FrameRate rate)
         {
             content.hasDate = true;
             content.date = date;
-            content.timeZone =
-                juce::String (juce::CharPointer_UTF8 (stime.timezone),
-                              std::min<size_t> (sizeof (stime.timezone) - 1, std::strlen (stime.timezone)));
+            // "+HHMM" from libltc's own table, so plain ASCII.
+            content.timeZone = juce::String (stime.timezone, strnlen (stime.timezone, sizeof (stime.timezone)));
         }
     }
 

@@ -19,11 +19,10 @@ namespace
 
 } // namespace
 
-LtcSignalReader::LtcSignalReader (double rate)
-    : sampleRate (rate),
-      // Between the bit periods of 24 and 30 fps, so that halves and wholes
-      // tell apart at every rate before the first bit is learnt.
-      period (rate / 2160.0), shortestPeriod (rate / 2800.0), longestPeriod (rate / 1600.0)
+// The first guess lies between the bit periods of 24 and 30 fps, so that
+// halves and wholes tell apart at every rate before the first bit is learnt.
+LtcSignalReader::LtcSignalReader (double sampleRate)
+    : period (sampleRate / 2160.0), shortestPeriod (sampleRate / 2800.0), longestPeriod (sampleRate / 1600.0)
 {
 }
 

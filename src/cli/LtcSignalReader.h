@@ -59,9 +59,6 @@ public:
     /** Frames found so far, in order; taking them empties the list. */
     std::vector<LtcFrameOnSignal> takeFrames();
 
-    /** Frames found so far and not taken. */
-    const std::vector<LtcFrameOnSignal>& pendingFrames() const noexcept { return frames; }
-
     /** The largest magnitude of any sample so far. */
     float getPeak() const noexcept { return peak; }
 
@@ -76,7 +73,6 @@ private:
     void pushBit (int value, double endTime);
     void restart (double time, bool rising);
 
-    double sampleRate;
     double period; // samples per bit, as learnt
     double shortestPeriod, longestPeriod;
     int64_t samplesRead = 0;
