@@ -23,12 +23,12 @@ namespace
     const std::vector<uint8_t>& tenMinuteWav (SampleFormat format)
     {
         static std::vector<uint8_t> files[3];
-        auto& file = files[(int) format];
+        auto& file = files[(int)format];
 
         if (file.empty())
         {
             RenderSettings settings;
-            settings.start = { 10, 0, 0, 0 };
+            settings.start = {10, 0, 0, 0};
             settings.durationFrames = framesInFile;
             settings.sampleRate = sampleRate;
             settings.format = format;
@@ -45,9 +45,9 @@ namespace
 
     void reportPace (benchmark::State& state, double samplesPerIteration)
     {
-        state.SetItemsProcessed ((int64_t) (samplesPerIteration * (double) state.iterations()));
+        state.SetItemsProcessed ((int64_t)(samplesPerIteration * (double)state.iterations()));
         state.counters["s_per_24h"] =
-            benchmark::Counter ((double) state.iterations() * samplesPerIteration / samplesPerDay,
+            benchmark::Counter ((double)state.iterations() * samplesPerIteration / samplesPerDay,
                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
@@ -65,7 +65,7 @@ namespace
                     const auto n = std::min (numBytes, file.size() - offset);
                     std::memcpy (dest, file.data() + offset, n);
                     offset += n;
-                    return (int64_t) n;
+                    return (int64_t)n;
                 });
 
             FileCheckResult result;
@@ -79,12 +79,12 @@ namespace
         if (frames != framesInFile)
             state.SkipWithError ("frames went missing");
 
-        reportPace (state, (double) framesInFile * sampleRate / 25.0);
+        reportPace (state, (double)framesInFile * sampleRate / 25.0);
     }
     BENCHMARK (checkTenMinutes)
-        ->Arg ((int) SampleFormat::int24)
-        ->Arg ((int) SampleFormat::int16)
-        ->Arg ((int) SampleFormat::float32)
+        ->Arg ((int)SampleFormat::int24)
+        ->Arg ((int)SampleFormat::int16)
+        ->Arg ((int)SampleFormat::float32)
         ->Unit (benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
@@ -93,7 +93,7 @@ namespace
     void libltcDecoderTenMinutes (benchmark::State& state)
     {
         const auto& file = tenMinuteWav (SampleFormat::float32);
-        const auto numSamples = (size_t) (framesInFile * sampleRate / 25);
+        const auto numSamples = (size_t)(framesInFile * sampleRate / 25);
         std::vector<float> samples (numSamples);
         std::memcpy (samples.data(), file.data() + file.size() - numSamples * 4, numSamples * 4);
         int64_t frames = 0;
@@ -107,7 +107,7 @@ namespace
             for (size_t done = 0; done < numSamples; done += 1024)
             {
                 const auto n = std::min<size_t> (1024, numSamples - done);
-                ltc_decoder_write_float (decoder, samples.data() + done, n, (ltc_off_t) done);
+                ltc_decoder_write_float (decoder, samples.data() + done, n, (ltc_off_t)done);
 
                 while (ltc_decoder_read (decoder, &frame) != 0)
                     ++frames;
@@ -119,7 +119,7 @@ namespace
         if (frames < framesInFile - 1)
             state.SkipWithError ("libltc lost frames");
 
-        reportPace (state, (double) numSamples);
+        reportPace (state, (double)numSamples);
     }
     BENCHMARK (libltcDecoderTenMinutes)->Unit (benchmark::kMillisecond)->UseRealTime();
-}
+} // namespace

@@ -141,8 +141,8 @@ void extractChannel (const uint8_t* frames, size_t numFrames, const WavStreamFor
             extract (in, numFrames, stride, out,
                      [] (const uint8_t* p)
                      {
-                         const auto u =
-                             static_cast<uint32_t> (p[0] << 8 | p[1] << 16) | static_cast<uint32_t> (p[2]) << 24;
+                         const auto u = static_cast<uint32_t> (p[0] << 8 | p[1] << 16) | static_cast<uint32_t> (p[2])
+                                                                                             << 24;
                          return static_cast<float> (static_cast<int32_t> (u)) * (1.0f / 2147483648.0f);
                      });
             break;
@@ -151,8 +151,8 @@ void extractChannel (const uint8_t* frames, size_t numFrames, const WavStreamFor
             extract (in, numFrames, stride, out,
                      [] (const uint8_t* p)
                      {
-                         const auto u = static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8
-                                        | static_cast<uint32_t> (p[2]) << 16 | static_cast<uint32_t> (p[3]) << 24;
+                         const auto u = static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 |
+                                        static_cast<uint32_t> (p[2]) << 16 | static_cast<uint32_t> (p[3]) << 24;
                          return static_cast<float> (static_cast<int32_t> (u)) * (1.0f / 2147483648.0f);
                      });
             break;

@@ -13,10 +13,7 @@
 
 namespace
 {
-    juce::String systemError()
-    {
-        return juce::String (std::strerror (errno));
-    }
+    juce::String systemError() { return juce::String (std::strerror (errno)); }
 
     /** A file descriptor closed on the way out, unless it is standard input. */
     struct InputFile
@@ -99,9 +96,9 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
 
     if (settings.channel > format.numChannels)
     {
-        output.error ("'" + name + "' has " + juce::String (format.numChannels)
-                      + (format.numChannels == 1 ? " channel" : " channels") + "; --channel must be 1"
-                      + (format.numChannels > 1 ? " ... " + juce::String (format.numChannels) : juce::String()));
+        output.error ("'" + name + "' has " + juce::String (format.numChannels) +
+                      (format.numChannels == 1 ? " channel" : " channels") + "; --channel must be 1" +
+                      (format.numChannels > 1 ? " ... " + juce::String (format.numChannels) : juce::String()));
         return ExitCode::badInput;
     }
 
@@ -109,9 +106,9 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
 
     // A file cut short says so at once rather than after a long read.
     if (isRegularFile && format.dataSizeKnown && headerSize + format.dataSize > static_cast<uint64_t> (info.st_size))
-        return fail ("the file is truncated: its header promises " + juce::String (format.dataSize)
-                     + " bytes of samples, but only " + juce::String (static_cast<uint64_t> (info.st_size) - headerSize)
-                     + " are there");
+        return fail ("the file is truncated: its header promises " + juce::String (format.dataSize) +
+                     " bytes of samples, but only " + juce::String (static_cast<uint64_t> (info.st_size) - headerSize) +
+                     " are there");
 
     std::unique_ptr<ProgressLine> progressLine;
 
@@ -124,8 +121,8 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
             [bytesPerSecond] (int64_t bytes)
             {
                 const auto seconds = static_cast<int64_t> (static_cast<double> (bytes) / bytesPerSecond);
-                return juce::String::formatted ("%02d:%02d:%02d", (int) (seconds / 3600), (int) (seconds / 60 % 60),
-                                                (int) (seconds % 60));
+                return juce::String::formatted ("%02d:%02d:%02d", (int)(seconds / 3600), (int)(seconds / 60 % 60),
+                                                (int)(seconds % 60));
             },
             [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }, output.progress);
     }

@@ -2,14 +2,11 @@
 
 namespace
 {
-    juce::String quoted (const juce::String& text)
-    {
-        return "'" + text + "'";
-    }
+    juce::String quoted (const juce::String& text) { return "'" + text + "'"; }
 
     juce::Result parseChannel (const juce::String& text, int& channel)
     {
-        if (text.isEmpty() || text.length() > 5 || ! text.containsOnly ("0123456789") || text.getIntValue() < 1)
+        if (text.isEmpty() || text.length() > 5 || !text.containsOnly ("0123456789") || text.getIntValue() < 1)
             return juce::Result::fail ("invalid channel " + quoted (text) + ": channels are counted from 1");
 
         channel = text.getIntValue();
@@ -45,7 +42,7 @@ juce::Result parseCheckArguments (const std::vector<juce::String>& args, size_t 
 
         if (name == "--channel")
         {
-            if (! hasInlineValue)
+            if (!hasInlineValue)
             {
                 if (i + 1 >= args.size())
                     return juce::Result::fail ("--channel needs a value: a channel number, counted from 1");
@@ -72,7 +69,7 @@ juce::Result parseCheckArguments (const std::vector<juce::String>& args, size_t 
         haveInput = true;
     }
 
-    if (! haveInput)
+    if (!haveInput)
         return juce::Result::fail ("check needs a file: tovi-ltc check FILE, or - for standard input");
 
     return juce::Result::ok();

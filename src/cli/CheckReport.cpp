@@ -7,10 +7,7 @@
 
 namespace
 {
-    juce::String formatNumber (double value, int decimals)
-    {
-        return juce::String (value, decimals);
-    }
+    juce::String formatNumber (double value, int decimals) { return juce::String (value, decimals); }
 
     int64_t wholeSample (double position)
     {
@@ -21,18 +18,12 @@ namespace
     juce::String place (double position, int sampleRate)
     {
         const auto sample = std::max<int64_t> (0, wholeSample (position));
-        return "sample " + juce::String (sample) + " (" + formatFileTime ((double) sample, sampleRate) + ")";
+        return "sample " + juce::String (sample) + " (" + formatFileTime ((double)sample, sampleRate) + ")";
     }
 
-    juce::String channelCount (int n)
-    {
-        return juce::String (n) + (n == 1 ? " channel" : " channels");
-    }
+    juce::String channelCount (int n) { return juce::String (n) + (n == 1 ? " channel" : " channels"); }
 
-    juce::String describeFormat (const ContinuityReport& report)
-    {
-        return describeTimecodeFormat (report.format);
-    }
+    juce::String describeFormat (const ContinuityReport& report) { return describeTimecodeFormat (report.format); }
 
     juce::String describeDiscontinuity (const Discontinuity& d, const TimecodeFormat& format, int sampleRate)
     {
@@ -47,16 +38,16 @@ namespace
                 return "repeated frame " + tc (d.after);
 
             case Discontinuity::Kind::missingFrames:
-                return juce::String (d.missingFrames) + (d.missingFrames == 1 ? " frame" : " frames")
-                       + " missing between " + tc (d.before) + " and " + tc (d.after);
+                return juce::String (d.missingFrames) + (d.missingFrames == 1 ? " frame" : " frames") +
+                       " missing between " + tc (d.before) + " and " + tc (d.after);
 
             case Discontinuity::Kind::dropout:
             {
-                auto text = "dropout of " + formatNumber (d.length / sampleRate, 3) + " s ("
-                            + juce::String (std::llround (d.length)) + " samples) between " + tc (d.before) + " and "
-                            + tc (d.after);
+                auto text = "dropout of " + formatNumber (d.length / sampleRate, 3) + " s (" +
+                            juce::String (std::llround (d.length)) + " samples) between " + tc (d.before) + " and " +
+                            tc (d.after);
 
-                if (! d.resumesOnTime)
+                if (!d.resumesOnTime)
                     text << "; a running clock would be at " << tc (d.expected);
 
                 return text;
@@ -106,9 +97,9 @@ namespace
 juce::String formatFileTime (double samples, int sampleRate)
 {
     const auto totalMillis = static_cast<int64_t> (std::floor (samples * 1000.0 / sampleRate + 0.5));
-    return juce::String::formatted ("%02d:%02d:%02d.%03d", (int) (totalMillis / 3600000),
-                                    (int) (totalMillis / 60000 % 60), (int) (totalMillis / 1000 % 60),
-                                    (int) (totalMillis % 1000));
+    return juce::String::formatted ("%02d:%02d:%02d.%03d", (int)(totalMillis / 3600000),
+                                    (int)(totalMillis / 60000 % 60), (int)(totalMillis / 1000 % 60),
+                                    (int)(totalMillis % 1000));
 }
 
 juce::String formatCheckReport (const FileCheckResult& result, const juce::String& fileName)
@@ -122,12 +113,12 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
     { text << juce::String (label).paddedRight (' ', 12) << value << "\n"; };
 
     line ("File", fileName);
-    line ("Audio", juce::String (rate) + " Hz, " + f.describeSampleType() + ", " + channelCount (f.numChannels) + ", "
-                       + formatFileTime ((double) result.numSamples, rate)
-                       + (f.numChannels > 1 ? "; LTC read from channel " + juce::String (result.channel) : ""));
+    line ("Audio", juce::String (rate) + " Hz, " + f.describeSampleType() + ", " + channelCount (f.numChannels) + ", " +
+                       formatFileTime ((double)result.numSamples, rate) +
+                       (f.numChannels > 1 ? "; LTC read from channel " + juce::String (result.channel) : ""));
     line ("Level", levelText (result));
 
-    if (! r.foundLtc())
+    if (!r.foundLtc())
     {
         line ("Result", "no LTC found");
         return text;
@@ -140,8 +131,8 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
         rateText << " (measured " << formatNumber (r.measuredFramesPerSecond, 3) << ")";
 
     line ("Frame rate", rateText);
-    line ("Timecode", formatTimecode (r.first, r.format) + " ... " + formatTimecode (r.last, r.format) + ", "
-                          + juce::String (r.frameCount) + (r.frameCount == 1 ? " frame" : " frames"));
+    line ("Timecode", formatTimecode (r.first, r.format) + " ... " + formatTimecode (r.last, r.format) + ", " +
+                          juce::String (r.frameCount) + (r.frameCount == 1 ? " frame" : " frames"));
     line ("", "from " + place (r.firstFrameStart, rate) + " to " + place (r.lastFrameEnd, rate));
 
     if (r.dropFrameFlagged > 0 && r.dropFrameFlagged < r.frameCount)
@@ -167,12 +158,11 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
     const auto pol = polarity (r);
     line ("Polarity", pol == "positive"   ? juce::String ("positive: every frame starts with a rising edge")
                       : pol == "negative" ? juce::String ("negative: every frame starts with a falling edge")
-                                          : "mixed: " + juce::String (r.risingStarts) + " frames start rising, "
-                                                + juce::String (r.fallingStarts) + " falling");
+                                          : "mixed: " + juce::String (r.risingStarts) + " frames start rising, " +
+                                                juce::String (r.fallingStarts) + " falling");
 
-    line ("Clock", "frame starts lie within " + formatNumber (r.largestDeviation, 2) + " samples of an ideal "
-                       + frameRateName (r.format.rate) + " fps clock, typically "
-                       + formatNumber (r.typicalDeviation, 2));
+    line ("Clock", "frame starts lie within " + formatNumber (r.largestDeviation, 2) + " samples of an ideal " +
+                       frameRateName (r.format.rate) + " fps clock, typically " + formatNumber (r.typicalDeviation, 2));
 
     if (r.discontinuities.empty())
     {
@@ -180,7 +170,7 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
         return text;
     }
 
-    text << "\n" << juce::String ("Discontinuities: ") << juce::String ((int) r.discontinuities.size()) << "\n";
+    text << "\n" << juce::String ("Discontinuities: ") << juce::String ((int)r.discontinuities.size()) << "\n";
 
     for (const auto& d : r.discontinuities)
         text << "  " << place (d.position, rate) << ": " << describeDiscontinuity (d, r.format, rate) << "\n";
@@ -204,8 +194,8 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
     root->setProperty ("channels", f.numChannels);
     root->setProperty ("channel", result.channel);
     root->setProperty ("sample_format", f.describeSampleType());
-    root->setProperty ("samples", (juce::int64) result.numSamples);
-    root->setProperty ("seconds", (double) result.numSamples / rate);
+    root->setProperty ("samples", (juce::int64)result.numSamples);
+    root->setProperty ("seconds", (double)result.numSamples / rate);
     root->setProperty ("peak_dbfs", result.peak > 0.0f ? juce::var (std::round (result.peakDecibels() * 100.0) / 100.0)
                                                        : juce::var());
     root->setProperty ("ltc_found", r.foundLtc());
@@ -216,12 +206,12 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
         root->setProperty ("frame_rate", frameRateName (r.format.rate));
         root->setProperty ("measured_frames_per_second", std::round (r.measuredFramesPerSecond * 10000.0) / 10000.0);
         root->setProperty ("drop_frame", r.format.usesDropFrame());
-        root->setProperty ("drop_frame_flagged_frames", (juce::int64) r.dropFrameFlagged);
+        root->setProperty ("drop_frame_flagged_frames", (juce::int64)r.dropFrameFlagged);
         root->setProperty ("first_timecode", formatTimecode (r.first, r.format));
         root->setProperty ("last_timecode", formatTimecode (r.last, r.format));
-        root->setProperty ("frame_count", (juce::int64) r.frameCount);
-        root->setProperty ("first_frame_sample", (juce::int64) std::max<int64_t> (0, wholeSample (r.firstFrameStart)));
-        root->setProperty ("last_frame_end_sample", (juce::int64) wholeSample (r.lastFrameEnd));
+        root->setProperty ("frame_count", (juce::int64)r.frameCount);
+        root->setProperty ("first_frame_sample", (juce::int64)std::max<int64_t> (0, wholeSample (r.firstFrameStart)));
+        root->setProperty ("last_frame_end_sample", (juce::int64)wholeSample (r.lastFrameEnd));
         root->setProperty ("user_bits", formatUserBits (r.userBits));
         root->setProperty ("user_bits_vary", r.userBitsVary);
         root->setProperty ("date", r.hasDate ? juce::var (formatCalendarDate (r.firstDate)) : juce::var());
@@ -239,19 +229,19 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
         auto* item = new juce::DynamicObject();
         const auto sample = std::max<int64_t> (0, wholeSample (d.position));
         item->setProperty ("type", kindName (d.kind));
-        item->setProperty ("sample", (juce::int64) sample);
-        item->setProperty ("time", formatFileTime ((double) sample, rate));
-        item->setProperty ("seconds", (double) sample / rate);
+        item->setProperty ("sample", (juce::int64)sample);
+        item->setProperty ("time", formatFileTime ((double)sample, rate));
+        item->setProperty ("seconds", (double)sample / rate);
         item->setProperty ("before", formatTimecode (d.before, r.format));
         item->setProperty ("after", d.kind == Discontinuity::Kind::invalidFrame ? formatTimecode (d.after)
                                                                                 : formatTimecode (d.after, r.format));
 
         if (d.kind == Discontinuity::Kind::missingFrames)
-            item->setProperty ("missing_frames", (juce::int64) d.missingFrames);
+            item->setProperty ("missing_frames", (juce::int64)d.missingFrames);
 
         if (d.kind == Discontinuity::Kind::dropout)
         {
-            item->setProperty ("length_samples", (juce::int64) std::llround (d.length));
+            item->setProperty ("length_samples", (juce::int64)std::llround (d.length));
             item->setProperty ("resumes_on_time", d.resumesOnTime);
             item->setProperty ("expected", formatTimecode (d.expected, r.format));
         }

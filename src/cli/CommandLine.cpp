@@ -17,8 +17,8 @@ namespace
 
     juce::String startRange (const TimecodeFormat& format)
     {
-        return formatTimecode ({}, format) + " ... "
-               + formatTimecode (timecodeFromFrameNumber (framesPerDay (format) - 1, format), format);
+        return formatTimecode ({}, format) + " ... " +
+               formatTimecode (timecodeFromFrameNumber (framesPerDay (format) - 1, format), format);
     }
 
     juce::String durationRange (const TimecodeFormat& format)
@@ -81,9 +81,9 @@ namespace
         if (t.seconds > 59)
             return "seconds must be 00 ... 59";
         if (t.frames >= fps)
-            return "frames must be 00 ... " + juce::String (fps - 1) + " at " + frameRateName (format.rate)
-                   + " fps (--fps chooses the frame rate)";
-        if (isDroppedTimecode ({ 0, t.minutes, t.seconds, t.frames }, format))
+            return "frames must be 00 ... " + juce::String (fps - 1) + " at " + frameRateName (format.rate) +
+                   " fps (--fps chooses the frame rate)";
+        if (isDroppedTimecode ({0, t.minutes, t.seconds, t.frames}, format))
             return dropFrameRule;
         return {};
     }
@@ -96,7 +96,7 @@ namespace
     /** A semicolon before the frames marks drop-frame timecode; elsewhere it is a mistake worth naming. */
     juce::String semicolonFault (const juce::String& text, const TimecodeFormat& format)
     {
-        if (text.containsChar (';') && ! format.usesDropFrame())
+        if (text.containsChar (';') && !format.usesDropFrame())
             return "';' marks drop-frame timecode: write HH:MM:SS:FF, or add --fps 29.97 --drop-frame";
         return {};
     }
@@ -106,8 +106,8 @@ namespace
         Timecode t;
 
         if (! splitTimecode (text, t))
-            return juce::Result::fail ("invalid start time " + quoted (text) + ": expected HH:MM:SS:FF, "
-                                       + startRange (format));
+            return juce::Result::fail ("invalid start time " + quoted (text) + ": expected HH:MM:SS:FF, " +
+                                       startRange (format));
 
         auto fault = semicolonFault (text, format);
 
@@ -118,8 +118,9 @@ namespace
             fault = fieldFault (t, format);
 
         if (fault.isNotEmpty())
-            return juce::Result::fail ("invalid start time " + quoted (text) + ": " + fault + " (valid start times at "
-                                       + describeTimecodeFormat (format) + " are " + startRange (format) + ")");
+            return juce::Result::fail ("invalid start time " + quoted (text) + ": " + fault +
+                                       " (valid start times at " + describeTimecodeFormat (format) + " are " +
+                                       startRange (format) + ")");
 
         start = t;
         return juce::Result::ok();
@@ -151,12 +152,12 @@ namespace
                 fault = fieldFault (t, format);
 
             if (fault.isNotEmpty())
-                return invalid (fault + " (valid durations at " + describeTimecodeFormat (format) + " are " + range
-                                + ")");
+                return invalid (fault + " (valid durations at " + describeTimecodeFormat (format) + " are " + range +
+                                ")");
 
             // Hours are whole hours of frames here, so a duration may reach 24:00:00:00.
-            const int64_t framesPerHour = frameNumberFromTimecode ({ 1, 0, 0, 0 }, format);
-            frames = t.hours * framesPerHour + frameNumberFromTimecode ({ 0, t.minutes, t.seconds, t.frames }, format);
+            const int64_t framesPerHour = frameNumberFromTimecode ({1, 0, 0, 0}, format);
+            frames = t.hours * framesPerHour + frameNumberFromTimecode ({0, t.minutes, t.seconds, t.frames}, format);
         }
 
         if (frames < 1 || frames > framesPerDay (format))
@@ -234,47 +235,47 @@ namespace
     };
 
     const ValueOption valueOptions[] = {
-        { "--start", "-s", "a start time HH:MM:SS:FF",
-          [] (const juce::String& v, RenderRequest& r)
-          {
-              r.startText = v;
-              r.startGiven = true;
-              return juce::Result::ok();
-          } },
-        { "--duration", "-d", "a duration HH:MM:SS:FF or a number of frames",
-          [] (const juce::String& v, RenderRequest& r)
-          {
-              r.durationText = v;
-              r.durationGiven = true;
-              return juce::Result::ok();
-          } },
-        { "--rate", "-r", "a sample rate in Hz",
-          [] (const juce::String& v, RenderRequest& r) { return parseRate (v, r.settings.sampleRate); } },
-        { "--channels", "-c", "1 or 2",
-          [] (const juce::String& v, RenderRequest& r) { return parseChannels (v, r.settings.numChannels); } },
-        { "--bits", "-b", "16, 24 or 32f",
-          [] (const juce::String& v, RenderRequest& r) { return parseFormat (v, r.settings.format); } },
-        { "--output", "-o", "a file name, or - for standard output",
-          [] (const juce::String& v, RenderRequest& r) { return parseOutput (v, r.settings.outputPath); } },
-        { "--fps", "", "a frame rate: 24, 25, 29.97 or 30",
-          [] (const juce::String& v, RenderRequest& r)
-          { return parseFrameRateOption (v, r.settings.frameFormat.timecode.rate); } },
-        { "--user-bits", "", "eight hexadecimal digits",
-          [] (const juce::String& v, RenderRequest& r)
-          {
-              r.userBitsGiven = true;
-              return parseUserBitsOption (v, r.settings.frameFormat.userBits);
-          } },
-        { "--date", "", "a date YYYY-MM-DD",
-          [] (const juce::String& v, RenderRequest& r)
-          {
-              CalendarDate date;
-              const auto parsed = parseDateOption (v, date);
-              r.settings.frameFormat.userBits = userBitsFromDate (date);
-              r.settings.frameFormat.userBitsHoldDate = true;
-              r.dateGiven = true;
-              return parsed;
-          } },
+        {"--start", "-s", "a start time HH:MM:SS:FF",
+         [] (const juce::String& v, RenderRequest& r)
+         {
+             r.startText = v;
+             r.startGiven = true;
+             return juce::Result::ok();
+         }},
+        {"--duration", "-d", "a duration HH:MM:SS:FF or a number of frames",
+         [] (const juce::String& v, RenderRequest& r)
+         {
+             r.durationText = v;
+             r.durationGiven = true;
+             return juce::Result::ok();
+         }},
+        {"--rate", "-r", "a sample rate in Hz",
+         [] (const juce::String& v, RenderRequest& r) { return parseRate (v, r.settings.sampleRate); }},
+        {"--channels", "-c", "1 or 2",
+         [] (const juce::String& v, RenderRequest& r) { return parseChannels (v, r.settings.numChannels); }},
+        {"--bits", "-b", "16, 24 or 32f",
+         [] (const juce::String& v, RenderRequest& r) { return parseFormat (v, r.settings.format); }},
+        {"--output", "-o", "a file name, or - for standard output",
+         [] (const juce::String& v, RenderRequest& r) { return parseOutput (v, r.settings.outputPath); }},
+        {"--fps", "", "a frame rate: 24, 25, 29.97 or 30",
+         [] (const juce::String& v, RenderRequest& r)
+         { return parseFrameRateOption (v, r.settings.frameFormat.timecode.rate); }},
+        {"--user-bits", "", "eight hexadecimal digits",
+         [] (const juce::String& v, RenderRequest& r)
+         {
+             r.userBitsGiven = true;
+             return parseUserBitsOption (v, r.settings.frameFormat.userBits);
+         }},
+        {"--date", "", "a date YYYY-MM-DD",
+         [] (const juce::String& v, RenderRequest& r)
+         {
+             CalendarDate date;
+             const auto parsed = parseDateOption (v, date);
+             r.settings.frameFormat.userBits = userBitsFromDate (date);
+             r.settings.frameFormat.userBitsHoldDate = true;
+             r.dateGiven = true;
+             return parsed;
+         }},
     };
 
     const ValueOption* findValueOption (const juce::String& name)
@@ -303,8 +304,8 @@ namespace
         if (request.dropFrame)
         {
             if (format.rate != FrameRate::fps29_97)
-                return failure ("--drop-frame needs --fps 29.97: " + frameRateName (format.rate)
-                                + " fps timecode counts every frame");
+                return failure ("--drop-frame needs --fps 29.97: " + frameRateName (format.rate) +
+                                " fps timecode counts every frame");
 
             format.dropFrame = true;
         }
@@ -316,7 +317,7 @@ namespace
             if (const auto parsed = parseStart (request.startText, format, settings.start); parsed.failed())
                 return failure (parsed.getErrorMessage());
 
-        if (! request.durationGiven)
+        if (!request.durationGiven)
             return failure ("render needs --duration: " + durationRange (format));
 
         if (const auto parsed = parseDuration (request.durationText, format, settings.durationFrames); parsed.failed())
@@ -338,10 +339,10 @@ CommandLine parseCommandLine (const std::vector<juce::String>& args)
     for (const auto& arg : args)
     {
         if (arg == "--help" || arg == "-h")
-            return { CommandLine::Action::showHelp, {}, {}, {} };
+            return {CommandLine::Action::showHelp, {}, {}, {}};
 
         if (arg == "--version" || arg == "-V")
-            return { CommandLine::Action::showVersion, {}, {}, {} };
+            return {CommandLine::Action::showVersion, {}, {}, {}};
     }
 
     if (args.empty())
@@ -361,8 +362,8 @@ CommandLine parseCommandLine (const std::vector<juce::String>& args)
     if (args[0] != "render")
     {
         if (args[0].startsWithChar ('-'))
-            return failure ("the command comes first: " + programName + " render [options], or " + programName
-                            + " check FILE");
+            return failure ("the command comes first: " + programName + " render [options], or " + programName +
+                            " check FILE");
 
         return failure ("unknown command " + quoted (args[0]) + "; " + commandNames);
     }

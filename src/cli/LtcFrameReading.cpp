@@ -27,10 +27,7 @@ namespace
     }
 
     // Binary group flag 2 alone, or with flag 1 (a clock): the user bits hold a date and time zone.
-    bool flagsAnnounceDate (int flags) noexcept
-    {
-        return (flags & 5) == 4;
-    }
+    bool flagsAnnounceDate (int flags) noexcept { return (flags & 5) == 4; }
 } // namespace
 
 LtcFrameContent readLtcFrame (const LtcFrameOnSignal& frame, FrameRate rate)
@@ -50,13 +47,13 @@ LtcFrameContent readLtcFrame (const LtcFrameOnSignal& frame, FrameRate rate)
     SMPTETimecode stime;
     const auto withDate = flagsAnnounceDate (content.binaryGroupFlags);
     ltc_frame_to_time (&stime, &ltc, withDate ? LTC_USE_DATE : 0);
-    content.time = { stime.hours, stime.mins, stime.secs, stime.frame };
+    content.time = {stime.hours, stime.mins, stime.secs, stime.frame};
 
     if (withDate)
     {
         // Two digits of the year: 50 ... 99 are the 1900s, the rest the 2000s.
         const auto century = stime.years >= SmpteDateRange::firstYear % 100 ? 1900 : 2000;
-        const CalendarDate date { century + stime.years, stime.months, stime.days };
+        const CalendarDate date{century + stime.years, stime.months, stime.days};
 
         if (isValidCalendarDate (date))
         {

@@ -76,7 +76,7 @@ void LtcSignalReader::processBlock (const float* x, int n, float blockPeak)
     {
         // Hysteresis: above the threshold only a sample below the other one is
         // a transition, and the other way round.
-        uint64_t remaining = ~uint64_t { 0 };
+        uint64_t remaining = ~uint64_t{0};
 
         for (;;)
         {
@@ -89,7 +89,7 @@ void LtcSignalReader::processBlock (const float* x, int n, float blockPeak)
             const auto i = 64 * w + k;
             const auto up = ((above[w] >> k) & 1) != 0;
             sign = up ? 1 : -1;
-            remaining = k == 63 ? 0 : ~uint64_t { 0 } << (k + 1);
+            remaining = k == 63 ? 0 : ~uint64_t{0} << (k + 1);
 
             // Back to the last sample on the other side of zero (or on it).
             int j = i;
@@ -100,7 +100,7 @@ void LtcSignalReader::processBlock (const float* x, int n, float blockPeak)
             const auto after = x[j];
             double time;
 
-            if (j == 0 && (! havePreviousSample || (up ? before > 0.0f : before < 0.0f)))
+            if (j == 0 && (!havePreviousSample || (up ? before > 0.0f : before < 0.0f)))
                 time = base - 0.5; // the step lies before this block began
             else if (before == 0.0f)
                 time = base + j - 0.5; // out of digital silence: halfway, as between two levels
@@ -126,7 +126,7 @@ void LtcSignalReader::restart (double time, bool rising)
 
 void LtcSignalReader::transition (double time, bool rising)
 {
-    if (! haveTransition)
+    if (!haveTransition)
     {
         haveTransition = true;
         lastTransition = time;
@@ -158,7 +158,7 @@ void LtcSignalReader::transition (double time, bool rising)
 
     if (interval < halfOrWhole * period)
     {
-        if (! halfPending)
+        if (!halfPending)
         {
             halfPending = true;
             firstHalf = interval;
@@ -212,7 +212,7 @@ void LtcSignalReader::pushBit (int value, double endTime)
     {
         const auto age = 79 - i;
         const auto bit = age < 64 ? (newestBits >> age) & 1 : (olderBits >> (age - 64)) & 1;
-        frame.bits[(size_t) (i / 8)] |= static_cast<uint8_t> (bit << (i % 8));
+        frame.bits[(size_t)(i / 8)] |= static_cast<uint8_t> (bit << (i % 8));
     }
 
     frames.push_back (frame);
@@ -236,7 +236,4 @@ void LtcSignalReader::finish()
     haveTransition = false;
 }
 
-std::vector<LtcFrameOnSignal> LtcSignalReader::takeFrames()
-{
-    return std::exchange (frames, {});
-}
+std::vector<LtcFrameOnSignal> LtcSignalReader::takeFrames() { return std::exchange (frames, {}); }

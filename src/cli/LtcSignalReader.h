@@ -11,7 +11,7 @@ struct LtcFrameOnSignal
     /** Bit i of the frame (in the order sent) is bit i % 8 of byte i / 8: the
         layout of libltc's LTCFrame on little-endian machines.
     */
-    std::array<uint8_t, 10> bits {};
+    std::array<uint8_t, 10> bits{};
 
     double start = 0.0;        // the transition that begins bit 0, in samples from the first sample
     double end = 0.0;          // the transition that ends bit 79
@@ -94,8 +94,8 @@ private:
     uint64_t newestBits = 0, olderBits = 0;
     int64_t bitCount = 0;
     int64_t validBits = 0;
-    std::array<double, 128> bitStarts {};
-    std::array<bool, 128> bitStartsRising {};
+    std::array<double, 128> bitStarts{};
+    std::array<bool, 128> bitStartsRising{};
 
     std::vector<LtcFrameOnSignal> frames;
 };

@@ -95,9 +95,9 @@ int main (int argc, char* argv[])
 
         case CommandLine::Action::check:
             return runCheckCommand (commandLine.check,
-                                    { [] (const juce::String& text) { printTo (stdout, text); }, printError,
-                                      [] (const juce::String& text) { printTo (stderr, text); },
-                                      ::isatty (STDERR_FILENO) != 0 });
+                                    {[] (const juce::String& text) { printTo (stdout, text); }, printError,
+                                     [] (const juce::String& text) { printTo (stderr, text); },
+                                     ::isatty (STDERR_FILENO) != 0});
 
         case CommandLine::Action::fail:
             break;

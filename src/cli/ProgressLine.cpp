@@ -4,27 +4,23 @@
 
 ProgressLine::ProgressLine (int64_t total, Clock clockToUse, Printer printerToUse)
     : ProgressLine (
-        "rendering", total, [] (int64_t frames) { return formatFrames (frames, TimecodeRate::framesPerSecond); },
-        std::move (clockToUse), std::move (printerToUse))
+          "rendering", total, [] (int64_t frames) { return formatFrames (frames, TimecodeRate::framesPerSecond); },
+          std::move (clockToUse), std::move (printerToUse))
 {
 }
 
 ProgressLine::ProgressLine (juce::String activityName, int64_t total, Formatter formatAmount, Clock clockToUse,
                             Printer printerToUse)
-    : activity (std::move (activityName)),
-      totalFrames (total),
-      format (std::move (formatAmount)),
-      clock (std::move (clockToUse)),
-      printer (std::move (printerToUse)),
-      startTime (clock())
+    : activity (std::move (activityName)), totalFrames (total), format (std::move (formatAmount)),
+      clock (std::move (clockToUse)), printer (std::move (printerToUse)), startTime (clock())
 {
 }
 
 juce::String ProgressLine::formatFrames (int64_t frames, int32_t fps)
 {
     // Hours can pass 23 here: this is a length, not a time of day.
-    return juce::String::formatted ("%02d:%02d:%02d:%02d", (int) (frames / (fps * 3600)),
-                                    (int) (frames / (fps * 60) % 60), (int) (frames / fps % 60), (int) (frames % fps));
+    return juce::String::formatted ("%02d:%02d:%02d:%02d", (int)(frames / (fps * 3600)),
+                                    (int)(frames / (fps * 60) % 60), (int)(frames / fps % 60), (int)(frames % fps));
 }
 
 void ProgressLine::update (int64_t framesDone)
@@ -62,7 +58,7 @@ void ProgressLine::show (int64_t framesDone)
 
     // Carriage return without a newline: the next call overwrites it; the
     // width never shrinks, so nothing of an older line stays visible.
-    printer ("\rtovi-ltc: " + activity + " " + format (framesDone) + " of " + format (totalFrames) + " ("
-             + juce::String (percent).paddedLeft (' ', 3) + " %)");
+    printer ("\rtovi-ltc: " + activity + " " + format (framesDone) + " of " + format (totalFrames) + " (" +
+             juce::String (percent).paddedLeft (' ', 3) + " %)");
     shown = true;
 }

@@ -8,7 +8,7 @@
 
 namespace
 {
-    constexpr FrameRate allRates[] = { FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30 };
+    constexpr FrameRate allRates[] = {FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30};
 
     double median (std::vector<double> values)
     {
@@ -18,9 +18,7 @@ namespace
     }
 } // namespace
 
-TimecodeContinuity::TimecodeContinuity (double rate) : sampleRate (rate)
-{
-}
+TimecodeContinuity::TimecodeContinuity (double rate) : sampleRate (rate) {}
 
 void TimecodeContinuity::add (const LtcFrameOnSignal& frame)
 {
@@ -63,7 +61,7 @@ void TimecodeContinuity::decideFormat()
 
     auto best = highestFrame >= 25 ? FrameRate::fps30 : FrameRate::fps25;
 
-    if (! spacings.empty())
+    if (!spacings.empty())
     {
         // The mean of the spacings near the median: frames start on whole
         // samples, so single spacings are off by up to one.
@@ -98,12 +96,12 @@ void TimecodeContinuity::decideFormat()
         }
     }
 
-    const auto dropFrame = 2 * dropFrameFlags > (int) heldBack.size() && framesPerSecondCount (best) == 30;
-    report.format = { dropFrame ? FrameRate::fps29_97 : best, dropFrame };
+    const auto dropFrame = 2 * dropFrameFlags > (int)heldBack.size() && framesPerSecondCount (best) == 30;
+    report.format = {dropFrame ? FrameRate::fps29_97 : best, dropFrame};
     samplesPerFrame = sampleRate / framesPerSecond (report.format.rate);
 
     // The ideal clock ticks at the frame rate, in the phase most of the first frames agree on.
-    if (! heldBack.empty())
+    if (!heldBack.empty())
     {
         std::vector<double> phases;
         const auto origin = heldBack.front().start;
@@ -133,7 +131,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
     deviations.push_back (static_cast<float> (deviation));
     report.largestDeviation = std::max (report.largestDeviation, deviation);
 
-    if (! content.digitsValid || ! isValidTimecode (content.time, report.format))
+    if (!content.digitsValid || !isValidTimecode (content.time, report.format))
     {
         Discontinuity d;
         d.kind = Discontinuity::Kind::invalidFrame;
@@ -148,7 +146,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
         return;
     }
 
-    if (! havePrevious)
+    if (!havePrevious)
     {
         report.first = content.time;
         report.firstFrameStart = frame.start;
@@ -161,7 +159,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
     {
         compare (content, frame);
 
-        if (content.hasDate != report.hasDate || (! content.hasDate && content.userBits != report.userBits))
+        if (content.hasDate != report.hasDate || (!content.hasDate && content.userBits != report.userBits))
             report.userBitsVary = true;
     }
 
@@ -243,13 +241,13 @@ void TimecodeContinuity::compare (const LtcFrameContent& content, const LtcFrame
 
 ContinuityReport TimecodeContinuity::finish()
 {
-    if (! formatKnown)
+    if (!formatKnown)
         decideFormat();
 
     report.measuredFramesPerSecond = spacingCount > 0 ? sampleRate * static_cast<double> (spacingCount) / spacingSum
                                                       : framesPerSecond (report.format.rate);
 
-    if (! deviations.empty())
+    if (!deviations.empty())
     {
         const auto middle = deviations.begin() + static_cast<std::ptrdiff_t> (deviations.size() / 2);
         std::nth_element (deviations.begin(), middle, deviations.end());

@@ -12,18 +12,15 @@ namespace
 
     // The last 14 bytes of the KSDATAFORMAT_SUBTYPE GUIDs of PCM and IEEE
     // float; the first two bytes hold the format tag.
-    constexpr uint8_t subformatTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                            0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+    constexpr uint8_t subformatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                           0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
 
-    uint16_t u16 (const uint8_t* p) noexcept
-    {
-        return static_cast<uint16_t> (p[0] | p[1] << 8);
-    }
+    uint16_t u16 (const uint8_t* p) noexcept { return static_cast<uint16_t> (p[0] | p[1] << 8); }
 
     uint32_t u32 (const uint8_t* p) noexcept
     {
-        return static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 | static_cast<uint32_t> (p[2]) << 16
-               | static_cast<uint32_t> (p[3]) << 24;
+        return static_cast<uint32_t> (p[0]) | static_cast<uint32_t> (p[1]) << 8 | static_cast<uint32_t> (p[2]) << 16 |
+               static_cast<uint32_t> (p[3]) << 24;
     }
 
     uint64_t u64 (const uint8_t* p) noexcept
@@ -36,7 +33,7 @@ namespace
         juce::String s;
 
         for (int i = 0; i < 4; ++i)
-            s += (p[i] >= 0x20 && p[i] < 0x7f) ? juce::String::charToString ((juce::juce_wchar) p[i])
+            s += (p[i] >= 0x20 && p[i] < 0x7f) ? juce::String::charToString ((juce::juce_wchar)p[i])
                                                : juce::String::formatted ("\\x%02x", p[i]);
 
         return "'" + s + "'";
@@ -81,9 +78,7 @@ juce::String WavStreamFormat::describeSampleType() const
     return {};
 }
 
-WavReader::WavReader (ByteSource sourceToUse) : source (std::move (sourceToUse))
-{
-}
+WavReader::WavReader (ByteSource sourceToUse) : source (std::move (sourceToUse)) {}
 
 juce::Result WavReader::readExactly (void* dest, size_t numBytes, const char* what)
 {
@@ -100,8 +95,8 @@ juce::Result WavReader::readExactly (void* dest, size_t numBytes, const char* wh
 
         if (n == 0)
             return juce::Result::fail (position == 0 && done == 0 ? juce::String ("the file is empty, not a WAV file")
-                                                                  : "the file ends inside " + juce::String (what)
-                                                                        + ": it is truncated or not a WAV file");
+                                                                  : "the file ends inside " + juce::String (what) +
+                                                                        ": it is truncated or not a WAV file");
 
         done += static_cast<size_t> (n);
         position += static_cast<uint64_t> (n);
@@ -130,10 +125,10 @@ juce::Result WavReader::skip (uint64_t numBytes, const char* what)
 juce::Result WavReader::readFormatChunk (uint64_t chunkSize)
 {
     if (chunkSize < 16)
-        return juce::Result::fail ("the format chunk is too short (" + juce::String (chunkSize)
-                                   + " bytes): the file is damaged");
+        return juce::Result::fail ("the format chunk is too short (" + juce::String (chunkSize) +
+                                   " bytes): the file is damaged");
 
-    uint8_t fmt[40] {};
+    uint8_t fmt[40]{};
     const auto kept = static_cast<size_t> (std::min<uint64_t> (chunkSize, sizeof (fmt)));
 
     if (auto result = readExactly (fmt, kept, "its format chunk"); result.failed())
@@ -171,28 +166,28 @@ juce::Result WavReader::readFormatChunk (uint64_t chunkSize)
     else if (tag == floatTag && bits == 32)
         format.sampleType = WavSampleType::float32;
     else if (tag == pcmTag || tag == floatTag)
-        return juce::Result::fail ("the samples are " + juce::String (bits) + "-bit "
-                                   + (tag == pcmTag ? "integer" : "float") + "; " + supported);
+        return juce::Result::fail ("the samples are " + juce::String (bits) + "-bit " +
+                                   (tag == pcmTag ? "integer" : "float") + "; " + supported);
     else
-        return juce::Result::fail ("the samples are in format 0x"
-                                   + juce::String::toHexString ((int) tag).paddedLeft ('0', 4)
-                                   + ", which is not PCM or float; " + supported);
+        return juce::Result::fail ("the samples are in format 0x" +
+                                   juce::String::toHexString ((int)tag).paddedLeft ('0', 4) +
+                                   ", which is not PCM or float; " + supported);
 
     if (channels == 0)
         return juce::Result::fail ("the format chunk gives 0 channels: the file is damaged");
 
     if (rate == 0 || rate > 10'000'000)
-        return juce::Result::fail ("the format chunk gives a sample rate of " + juce::String (rate)
-                                   + " Hz: the file is damaged");
+        return juce::Result::fail ("the format chunk gives a sample rate of " + juce::String (rate) +
+                                   " Hz: the file is damaged");
 
     format.numChannels = channels;
     format.sampleRate = static_cast<int> (rate);
 
     if (blockAlign != format.bytesPerFrame())
-        return juce::Result::fail ("the format chunk gives " + juce::String (blockAlign)
-                                   + " bytes per sample frame where " + juce::String (channels)
-                                   + (channels == 1 ? " channel of " : " channels of ") + format.describeSampleType()
-                                   + " take " + juce::String (format.bytesPerFrame()) + ": the file is damaged");
+        return juce::Result::fail ("the format chunk gives " + juce::String (blockAlign) +
+                                   " bytes per sample frame where " + juce::String (channels) +
+                                   (channels == 1 ? " channel of " : " channels of ") + format.describeSampleType() +
+                                   " take " + juce::String (format.bytesPerFrame()) + ": the file is damaged");
 
     return juce::Result::ok();
 }
@@ -224,9 +219,9 @@ juce::Result WavReader::readHeader()
     if (std::memcmp (riff, "RIFX", 4) == 0)
         return juce::Result::fail ("this is a big-endian RIFX file; check reads little-endian WAV and RF64 files");
 
-    if (! isRiff && ! format.isRf64)
-        return juce::Result::fail ("this is not a WAV file: it starts with " + fourCC (riff)
-                                   + ", where a WAV file starts with 'RIFF' or 'RF64'");
+    if (!isRiff && !format.isRf64)
+        return juce::Result::fail ("this is not a WAV file: it starts with " + fourCC (riff) +
+                                   ", where a WAV file starts with 'RIFF' or 'RF64'");
 
     if (std::memcmp (riff + 8, "WAVE", 4) != 0)
         return juce::Result::fail ("this is a RIFF file of type " + fourCC (riff + 8) + ", not a WAV file");
@@ -245,13 +240,13 @@ juce::Result WavReader::readHeader()
 
         if (std::memcmp (header, "data", 4) == 0)
         {
-            if (! haveFormat)
+            if (!haveFormat)
                 return juce::Result::fail ("the samples come before the format chunk that describes them: "
                                            "the file is damaged");
 
             if (format.isRf64)
             {
-                if (! haveDs64)
+                if (!haveDs64)
                     return juce::Result::fail ("the RF64 file has no ds64 chunk with its sizes: the file is damaged");
 
                 format.dataSizeKnown = true;
@@ -291,7 +286,7 @@ juce::Result WavReader::readHeader()
         // Chunks start on even bytes: an odd chunk carries a pad byte.
         const auto skipped = std::memcmp (header, "fmt ", 4) != 0 && std::memcmp (header, "ds64", 4) != 0;
 
-        if ((size & 1) != 0 && ! skipped)
+        if ((size & 1) != 0 && !skipped)
             if (auto padded = skip (1, "its header"); padded.failed())
                 return padded;
     }
@@ -327,9 +322,9 @@ juce::Result WavReader::readFrames (uint8_t* dest, size_t maxFrames, size_t& fra
             if (format.dataSizeKnown)
             {
                 const auto have = format.dataSize - dataLeft + done;
-                return juce::Result::fail ("the file is truncated: its header promises "
-                                           + juce::String (format.dataSize) + " bytes of samples, but only "
-                                           + juce::String (have) + " are there");
+                return juce::Result::fail ("the file is truncated: its header promises " +
+                                           juce::String (format.dataSize) + " bytes of samples, but only " +
+                                           juce::String (have) + " are there");
             }
 
             break;

@@ -42,7 +42,7 @@ namespace LtcFrameBitNumbers
 {
     inline constexpr int dropFrameFlag = 10;
     inline constexpr int colourFrameFlag = 11;
-    inline constexpr int userBitGroupStarts[8] = { 4, 12, 20, 28, 36, 44, 52, 60 };
+    inline constexpr int userBitGroupStarts[8] = {4, 12, 20, 28, 36, 44, 52, 60};
 } // namespace LtcFrameBitNumbers
 
 /** Lays out a Timecode valid in format.timecode as an SMPTE 12M frame: BCD

@@ -106,9 +106,9 @@ void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, i
 void LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;
-    current = timecodeFromFrameNumber (int64_t { frameNumberFromTimecode (current, format) } + 1, format);
+    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
 
-    if (frameFormat.userBitsHoldDate && current == Timecode {})
+    if (frameFormat.userBitsHoldDate && current == Timecode{})
         frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
 
     frameBits = buildLtcFrame (current, frameFormat);

@@ -2,21 +2,15 @@
 
 namespace
 {
-    bool isLeapYear (int32_t year) noexcept
-    {
-        return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    }
+    bool isLeapYear (int32_t year) noexcept { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
     int32_t daysInMonth (int32_t year, int32_t month) noexcept
     {
-        static constexpr int32_t days[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+        static constexpr int32_t days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
         return month == 2 && isLeapYear (year) ? 29 : days[month - 1];
     }
 
-    uint32_t bcd (int32_t value) noexcept
-    {
-        return static_cast<uint32_t> ((value / 10) << 4 | (value % 10));
-    }
+    uint32_t bcd (int32_t value) noexcept { return static_cast<uint32_t> ((value / 10) << 4 | (value % 10)); }
 
     /** The two-digit number in the byte at shift, or -1 when a digit is above 9. */
     int32_t fromBcd (uint32_t bits, int shift) noexcept
@@ -31,8 +25,8 @@ namespace
 
 bool isValidCalendarDate (const CalendarDate& date) noexcept
 {
-    return date.year >= SmpteDateRange::firstYear && date.year <= SmpteDateRange::lastYear && date.month >= 1
-           && date.month <= 12 && date.day >= 1 && date.day <= daysInMonth (date.year, date.month);
+    return date.year >= SmpteDateRange::firstYear && date.year <= SmpteDateRange::lastYear && date.month >= 1 &&
+           date.month <= 12 && date.day >= 1 && date.day <= daysInMonth (date.year, date.month);
 }
 
 CalendarDate nextCalendarDate (const CalendarDate& date) noexcept
@@ -68,9 +62,9 @@ bool dateFromUserBits (uint32_t userBits, CalendarDate& date) noexcept
         return false;
 
     const auto century = twoDigitYear >= SmpteDateRange::firstYear % 100 ? 1900 : 2000;
-    const CalendarDate read { century + twoDigitYear, month, day };
+    const CalendarDate read{century + twoDigitYear, month, day};
 
-    if (! isValidCalendarDate (read))
+    if (!isValidCalendarDate (read))
         return false;
 
     date = read;
@@ -81,7 +75,7 @@ uint32_t userBitsOfNextDay (uint32_t userBits) noexcept
 {
     CalendarDate date;
 
-    if (! dateFromUserBits (userBits, date))
+    if (!dateFromUserBits (userBits, date))
         return userBits;
 
     return (userBits & timeZoneMask) | userBitsFromDate (nextCalendarDate (date));

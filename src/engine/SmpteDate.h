@@ -21,7 +21,7 @@ struct CalendarDate
         return year == other.year && month == other.month && day == other.day;
     }
 
-    bool operator!= (const CalendarDate& other) const noexcept { return ! operator== (other); }
+    bool operator!= (const CalendarDate& other) const noexcept { return !operator== (other); }
 };
 
 namespace SmpteDateRange

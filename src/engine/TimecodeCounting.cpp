@@ -9,7 +9,7 @@ namespace
 int32_t frameNumberFromTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
 {
     const int64_t fps = framesPerSecondCount (format.rate);
-    const auto totalMinutes = int64_t { t.hours } * 60 + t.minutes;
+    const auto totalMinutes = int64_t{t.hours} * 60 + t.minutes;
     auto n = (totalMinutes * 60 + t.seconds) * fps + t.frames;
 
     if (format.usesDropFrame())
@@ -50,8 +50,8 @@ bool isDroppedTimecode (const Timecode& t, const TimecodeFormat& format) noexcep
 
 bool isValidTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
 {
-    return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0 && t.seconds <= 59
-           && t.frames >= 0 && t.frames < framesPerSecondCount (format.rate) && ! isDroppedTimecode (t, format);
+    return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0 && t.seconds <= 59 &&
+           t.frames >= 0 && t.frames < framesPerSecondCount (format.rate) && !isDroppedTimecode (t, format);
 }
 
 juce::String formatTimecode (const Timecode& t, const TimecodeFormat& format)

@@ -21,10 +21,7 @@ int64_t frameRateNumerator (FrameRate rate) noexcept
     return rate == FrameRate::fps29_97 ? 30000 : framesPerSecondCount (rate);
 }
 
-int64_t frameRateDenominator (FrameRate rate) noexcept
-{
-    return rate == FrameRate::fps29_97 ? 1001 : 1;
-}
+int64_t frameRateDenominator (FrameRate rate) noexcept { return rate == FrameRate::fps29_97 ? 1001 : 1; }
 
 double framesPerSecond (FrameRate rate) noexcept
 {

@@ -28,7 +28,7 @@ struct TimecodeFormat
         return rate == other.rate && usesDropFrame() == other.usesDropFrame();
     }
 
-    bool operator!= (const TimecodeFormat& other) const noexcept { return ! operator== (other); }
+    bool operator!= (const TimecodeFormat& other) const noexcept { return !operator== (other); }
 
     /** Frame numbers 00 and 01 are left out at the start of every minute
         except minutes 00, 10, 20, 30, 40 and 50.

@@ -84,4 +84,3 @@ namespace
         EXPECT_EQ (printed, "\rtovi-ltc: checking 00:01:01:00 of 00:01:40:00 ( 61 %)");
     }
 }
-

@@ -30,10 +30,7 @@ namespace
         int dateYear = 0, dateMonth = 0, dateDay = 0; // 0: no date
     };
 
-    int frameNumbersPerSecond (double fps)
-    {
-        return (int) std::ceil (fps);
-    }
+    int frameNumbersPerSecond (double fps) { return (int)std::ceil (fps); }
 
     LTC_TV_STANDARD standardOf (double fps)
     {
@@ -62,7 +59,7 @@ namespace
         const auto file = scratch.folder.getChildFile ("ltc.wav");
 
         auto args = c.options;
-        args.insert (args.end(), { "-o", file.getFullPathName().toStdString() });
+        args.insert (args.end(), {"-o", file.getFullPathName().toStdString()});
         const auto outcome = runTool (args);
         ASSERT_EQ (outcome.exitCode, 0) << outcome.errorText;
 
@@ -73,34 +70,34 @@ namespace
         ASSERT_EQ (reader->lengthInSamples, c.numSamples);
         ASSERT_EQ (reader->sampleRate, c.sampleRate);
 
-        juce::AudioBuffer<float> audio (1, (int) c.numSamples);
-        ASSERT_TRUE (reader->read (&audio, 0, (int) c.numSamples, 0, true, false));
+        juce::AudioBuffer<float> audio (1, (int)c.numSamples);
+        ASSERT_TRUE (reader->read (&audio, 0, (int)c.numSamples, 0, true, false));
         const std::vector<float> samples (audio.getReadPointer (0), audio.getReadPointer (0) + c.numSamples);
         const auto decoded = decodeLtc (samples, c.sampleRate, c.framesPerSecond);
 
         // libltc reports a frame at the transition after its last bit, which the last frame lacks.
-        ASSERT_GE ((int) decoded.size(), c.durationFrames - 1);
-        ASSERT_LE ((int) decoded.size(), c.durationFrames);
+        ASSERT_GE ((int)decoded.size(), c.durationFrames - 1);
+        ASSERT_LE ((int)decoded.size(), c.durationFrames);
 
         const auto standard = standardOf (c.framesPerSecond);
         const auto flags = hasDate ? LTC_USE_DATE : 0;
 
-        SMPTETimecode start {};
+        SMPTETimecode start{};
         std::strcpy (start.timezone, "+0000");
-        start.hours = (unsigned char) c.start.hours;
-        start.mins = (unsigned char) c.start.minutes;
-        start.secs = (unsigned char) c.start.seconds;
-        start.frame = (unsigned char) c.start.frames;
-        start.years = (unsigned char) (c.dateYear % 100);
-        start.months = (unsigned char) c.dateMonth;
-        start.days = (unsigned char) c.dateDay;
+        start.hours = (unsigned char)c.start.hours;
+        start.mins = (unsigned char)c.start.minutes;
+        start.secs = (unsigned char)c.start.seconds;
+        start.frame = (unsigned char)c.start.frames;
+        start.years = (unsigned char)(c.dateYear % 100);
+        start.months = (unsigned char)c.dateMonth;
+        start.days = (unsigned char)c.dateDay;
 
         LTCFrame expected;
         ltc_frame_reset (&expected);
         expected.dfbit = c.dropFrame ? 1 : 0;
         ltc_time_to_frame (&expected, &start, standard, flags);
 
-        if (! hasDate)
+        if (!hasDate)
         {
             const auto bits = c.userBits;
             expected.user1 = bits & 0xf;
@@ -123,8 +120,8 @@ namespace
             ltc_frame_to_time (&want, &expected, flags);
             const auto where = "frame " + std::to_string (k);
 
-            ASSERT_EQ ((Timecode { got.hours, got.mins, got.secs, got.frame }),
-                       (Timecode { want.hours, want.mins, want.secs, want.frame }))
+            ASSERT_EQ ((Timecode{got.hours, got.mins, got.secs, got.frame}),
+                       (Timecode{want.hours, want.mins, want.secs, want.frame}))
                 << where;
             ASSERT_EQ (frame.dfbit, c.dropFrame ? 1u : 0u) << where;
             ASSERT_EQ (frame.col_frame, 0u) << where;
@@ -148,7 +145,7 @@ namespace
 
             // 80 bits at 80 x the frame rate: frame k starts k frames of time in, as
             // near as libltc's estimate of the start goes.
-            EXPECT_NEAR ((double) decoded[k].startSample, (double) k * samplesPerFrame, 4.0) << where;
+            EXPECT_NEAR ((double)decoded[k].startSample, (double)k * samplesPerFrame, 4.0) << where;
 
             ltc_frame_increment (&expected, frameNumbersPerSecond (c.framesPerSecond), standard, flags);
         }
@@ -156,99 +153,99 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (
         Table, RenderedAtRate,
-        testing::Values (
-            RateCase { "Fps24AcrossMidnight",
-                       { "render", "--fps", "24", "--start", "23:59:59:20", "--duration", "10" },
-                       24.0,
-                       false,
-                       { 23, 59, 59, 20 },
-                       10,
-                       48000,
-                       20000 },
-            RateCase { "Fps25WithUserBits",
-                       { "render", "--start", "10:00:00:00", "--duration", "30", "--user-bits", "DEADBEEF" },
-                       25.0,
-                       false,
-                       { 10, 0, 0, 0 },
-                       30,
-                       48000,
-                       57600,
-                       0xdeadbeefu },
-            RateCase { "Fps2997NonDropAcrossAMinute",
-                       { "render", "--fps", "29.97", "--start", "00:00:59:20", "--duration", "30" },
-                       29.97,
-                       false,
-                       { 0, 0, 59, 20 },
-                       30,
-                       48000,
-                       48048 },
-            RateCase { "DropFrameAcrossAMinute",
-                       { "render", "--fps", "29.97", "--drop-frame", "--start", "00:00:59;25", "--duration", "10" },
-                       29.97,
-                       true,
-                       { 0, 0, 59, 25 },
-                       10,
-                       48000,
-                       16016 },
-            // 10 x 44100 x 1001 / 30000 = 14714.7
-            RateCase { "DropFrameAcrossATenthMinuteAt44k1",
-                       { "render", "--fps", "29.97", "--drop-frame", "--start", "00:09:59:25", "--duration", "10",
-                         "--rate", "44100", "--bits", "16" },
-                       29.97,
-                       true,
-                       { 0, 9, 59, 25 },
-                       10,
-                       44100,
-                       14715 },
-            RateCase { "DropFrameAcrossMidnightIntoALeapDay",
-                       { "render", "--fps", "29.97", "--drop-frame", "--start", "23:59:59;25", "--duration", "10",
-                         "--date", "2024-02-28" },
-                       29.97,
-                       true,
-                       { 23, 59, 59, 25 },
-                       10,
-                       48000,
-                       16016,
-                       0,
-                       2024,
-                       2,
-                       28 },
-            RateCase { "Fps30AcrossMidnightWithUserBitsAt96k",
-                       { "render", "--fps", "30", "--start", "23:59:59:25", "--duration", "10", "--user-bits",
-                         "0123abcd", "--rate", "96000", "--bits", "32f" },
-                       30.0,
-                       false,
-                       { 23, 59, 59, 25 },
-                       10,
-                       96000,
-                       32000,
-                       0x0123abcdu },
-            RateCase { "Fps25DateIntoANewYear",
-                       { "render", "--date", "1999-12-31", "--start", "23:59:59:20", "--duration", "10" },
-                       25.0,
-                       false,
-                       { 23, 59, 59, 20 },
-                       10,
-                       48000,
-                       19200,
-                       0,
-                       1999,
-                       12,
-                       31 },
-            RateCase { "Fps24DateAt8k",
-                       { "render", "--fps", "24", "--date", "2024-03-15", "--start", "12:00:00:00", "--duration", "48",
-                         "--rate", "8000" },
-                       24.0,
-                       false,
-                       { 12, 0, 0, 0 },
-                       48,
-                       8000,
-                       16000,
-                       0,
-                       2024,
-                       3,
-                       15 }),
-        CaseName {});
+        testing::Values (RateCase{"Fps24AcrossMidnight",
+                                  {"render", "--fps", "24", "--start", "23:59:59:20", "--duration", "10"},
+                                  24.0,
+                                  false,
+                                  {23, 59, 59, 20},
+                                  10,
+                                  48000,
+                                  20000},
+                         RateCase{"Fps25WithUserBits",
+                                  {"render", "--start", "10:00:00:00", "--duration", "30", "--user-bits", "DEADBEEF"},
+                                  25.0,
+                                  false,
+                                  {10, 0, 0, 0},
+                                  30,
+                                  48000,
+                                  57600,
+                                  0xdeadbeefu},
+                         RateCase{"Fps2997NonDropAcrossAMinute",
+                                  {"render", "--fps", "29.97", "--start", "00:00:59:20", "--duration", "30"},
+                                  29.97,
+                                  false,
+                                  {0, 0, 59, 20},
+                                  30,
+                                  48000,
+                                  48048},
+                         RateCase{
+                             "DropFrameAcrossAMinute",
+                             {"render", "--fps", "29.97", "--drop-frame", "--start", "00:00:59;25", "--duration", "10"},
+                             29.97,
+                             true,
+                             {0, 0, 59, 25},
+                             10,
+                             48000,
+                             16016},
+                         // 10 x 44100 x 1001 / 30000 = 14714.7
+                         RateCase{"DropFrameAcrossATenthMinuteAt44k1",
+                                  {"render", "--fps", "29.97", "--drop-frame", "--start", "00:09:59:25", "--duration",
+                                   "10", "--rate", "44100", "--bits", "16"},
+                                  29.97,
+                                  true,
+                                  {0, 9, 59, 25},
+                                  10,
+                                  44100,
+                                  14715},
+                         RateCase{"DropFrameAcrossMidnightIntoALeapDay",
+                                  {"render", "--fps", "29.97", "--drop-frame", "--start", "23:59:59;25", "--duration",
+                                   "10", "--date", "2024-02-28"},
+                                  29.97,
+                                  true,
+                                  {23, 59, 59, 25},
+                                  10,
+                                  48000,
+                                  16016,
+                                  0,
+                                  2024,
+                                  2,
+                                  28},
+                         RateCase{"Fps30AcrossMidnightWithUserBitsAt96k",
+                                  {"render", "--fps", "30", "--start", "23:59:59:25", "--duration", "10", "--user-bits",
+                                   "0123abcd", "--rate", "96000", "--bits", "32f"},
+                                  30.0,
+                                  false,
+                                  {23, 59, 59, 25},
+                                  10,
+                                  96000,
+                                  32000,
+                                  0x0123abcdu},
+                         RateCase{"Fps25DateIntoANewYear",
+                                  {"render", "--date", "1999-12-31", "--start", "23:59:59:20", "--duration", "10"},
+                                  25.0,
+                                  false,
+                                  {23, 59, 59, 20},
+                                  10,
+                                  48000,
+                                  19200,
+                                  0,
+                                  1999,
+                                  12,
+                                  31},
+                         RateCase{"Fps24DateAt8k",
+                                  {"render", "--fps", "24", "--date", "2024-03-15", "--start", "12:00:00:00",
+                                   "--duration", "48", "--rate", "8000"},
+                                  24.0,
+                                  false,
+                                  {12, 0, 0, 0},
+                                  48,
+                                  8000,
+                                  16000,
+                                  0,
+                                  2024,
+                                  3,
+                                  15}),
+        CaseName{});
 
     // The duration is a timecode of the chosen rate: an hour of drop-frame is
     // 107,892 frames, 3,599.9964 seconds; an hour of non-drop 29.97 is 108,000
@@ -265,12 +262,11 @@ namespace
             int64_t numSamples;
         };
 
-        for (const auto& c :
-             { Length { { "--fps", "29.97", "--drop-frame" }, 28'799'971 },
-               Length { { "--fps", "29.97" }, 36036 * 800 }, Length { { "--fps", "24" }, 3600 * 8000 } })
+        for (const auto& c : {Length{{"--fps", "29.97", "--drop-frame"}, 28'799'971},
+                              Length{{"--fps", "29.97"}, 36036 * 800}, Length{{"--fps", "24"}, 3600 * 8000}})
         {
-            std::vector<std::string> args { "render", "--duration", "01:00:00:00", "--rate", "8000",
-                                            "--bits", "16",         "--force",     "-o",     path };
+            std::vector<std::string> args{"render", "--duration", "01:00:00:00", "--rate", "8000",
+                                          "--bits", "16",         "--force",     "-o",     path};
             args.insert (args.end(), c.options.begin(), c.options.end());
             const auto outcome = runTool (args);
             ASSERT_EQ (outcome.exitCode, 0) << outcome.errorText;

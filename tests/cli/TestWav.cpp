@@ -43,14 +43,14 @@ namespace
 
 juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, const TestWavLayout& layout)
 {
-    const auto numChannels = (int) channels.size();
-    const auto numFrames = channels.empty() ? size_t { 0 } : channels[0].size();
+    const auto numChannels = (int)channels.size();
+    const auto numFrames = channels.empty() ? size_t{0} : channels[0].size();
     const auto width = bytesPerSample (layout.samples);
     const auto isFloat = layout.samples == TestWavLayout::Samples::float32;
-    const auto dataSize = (uint64_t) numFrames * (uint64_t) (numChannels * width);
+    const auto dataSize = (uint64_t)numFrames * (uint64_t)(numChannels * width);
 
     juce::MemoryBlock samples;
-    Bytes s { samples };
+    Bytes s{samples};
 
     for (size_t i = 0; i < numFrames; ++i)
     {
@@ -67,8 +67,8 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
             else
             {
                 const auto fullScale = std::ldexp (1.0, 8 * width - 1);
-                const auto v = juce::jlimit (-fullScale, fullScale - 1.0, std::round ((double) x * fullScale));
-                s.le ((uint64_t) (int64_t) v, width);
+                const auto v = juce::jlimit (-fullScale, fullScale - 1.0, std::round ((double)x * fullScale));
+                s.le ((uint64_t)(int64_t)v, width);
             }
         }
     }
@@ -77,7 +77,7 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
         s.le (0, 1);
 
     juce::MemoryBlock file;
-    Bytes w { file };
+    Bytes w{file};
     const auto fmtSize = layout.extensible ? 40 : (isFloat ? 18 : 16);
     const auto tag = isFloat ? 3 : 1;
 
@@ -104,22 +104,22 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
     }
 
     w.tag ("fmt ");
-    w.le ((uint64_t) fmtSize, 4);
-    w.le (layout.extensible ? 0xfffe : (uint64_t) tag, 2);
-    w.le ((uint64_t) numChannels, 2);
-    w.le ((uint64_t) layout.sampleRate, 4);
-    w.le ((uint64_t) (layout.sampleRate * numChannels * width), 4);
-    w.le ((uint64_t) (numChannels * width), 2);
-    w.le ((uint64_t) (8 * width), 2);
+    w.le ((uint64_t)fmtSize, 4);
+    w.le (layout.extensible ? 0xfffe : (uint64_t)tag, 2);
+    w.le ((uint64_t)numChannels, 2);
+    w.le ((uint64_t)layout.sampleRate, 4);
+    w.le ((uint64_t)(layout.sampleRate * numChannels * width), 4);
+    w.le ((uint64_t)(numChannels * width), 2);
+    w.le ((uint64_t)(8 * width), 2);
 
     if (layout.extensible)
     {
-        static const uint8_t guidTail[14] = { 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                              0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71 };
+        static const uint8_t guidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71};
         w.le (22, 2);
-        w.le ((uint64_t) (8 * width), 2);
+        w.le ((uint64_t)(8 * width), 2);
         w.le (0, 4); // no channel mask
-        w.le ((uint64_t) tag, 2);
+        w.le ((uint64_t)tag, 2);
         w.raw (guidTail, sizeof (guidTail));
     }
     else if (isFloat)
@@ -140,14 +140,14 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
     w.raw (samples.getData(), samples.getSize());
 
     auto* bytes = static_cast<uint8_t*> (file.getData());
-    const auto riffSize = (uint64_t) file.getSize() - 8;
+    const auto riffSize = (uint64_t)file.getSize() - 8;
 
     if (layout.rf64)
         for (int i = 0; i < 8; ++i)
-            bytes[20 + i] = (uint8_t) (riffSize >> (8 * i));
-    else if (! layout.unknownDataSize)
+            bytes[20 + i] = (uint8_t)(riffSize >> (8 * i));
+    else if (!layout.unknownDataSize)
         for (int i = 0; i < 4; ++i)
-            bytes[4 + i] = (uint8_t) (riffSize >> (8 * i));
+            bytes[4 + i] = (uint8_t)(riffSize >> (8 * i));
 
     return file;
 }
@@ -160,7 +160,7 @@ std::vector<float> loadFirstChannel (const juce::File& file)
     if (reader == nullptr)
         return {};
 
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
+    juce::AudioBuffer<float> audio ((int)reader->numChannels, (int)reader->lengthInSamples);
+    reader->read (&audio, 0, (int)reader->lengthInSamples, 0, true, true);
+    return {audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples()};
 }

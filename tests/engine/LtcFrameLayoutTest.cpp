@@ -78,43 +78,43 @@ namespace
         Table, FrameBits,
         testing::Values (
             // All zero: 67 zeros, so the polarity bit is set: bit 59 at 25 fps ...
-            HandWrittenFrame { "MidnightAt25",
-                               {},
-                               {},
-                               "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00010000 00111111 "
-                               "11111101" },
+            HandWrittenFrame{"MidnightAt25",
+                             {},
+                             {},
+                             "00000000 00000000 00000000 00000000 00000000 00000000 00000000 00010000 00111111 "
+                             "11111101"},
             // ... and bit 27 at 30 fps.
-            HandWrittenFrame { "MidnightAt30",
-                               {},
-                               { { FrameRate::fps30, false }, 0, false },
-                               "00000000 00000000 00000000 00010000 00000000 00000000 00000000 00000000 00111111 "
-                               "11111101" },
+            HandWrittenFrame{"MidnightAt30",
+                             {},
+                             {{FrameRate::fps30, false}, 0, false},
+                             "00000000 00000000 00000000 00010000 00000000 00000000 00000000 00000000 00111111 "
+                             "11111101"},
             // 05:00:00:29 at 29.97 drop-frame: frames 9 and 2, drop-frame bit 10, hours 5;
             // 61 zeros, so bit 27 is set.
-            HandWrittenFrame { "DropFrame",
-                               { 5, 0, 0, 29 },
-                               { { FrameRate::fps29_97, true }, 0, false },
-                               "10010000 01100000 00000000 00010000 00000000 00000000 10100000 00000000 00111111 "
-                               "11111101" },
+            HandWrittenFrame{"DropFrame",
+                             {5, 0, 0, 29},
+                             {{FrameRate::fps29_97, true}, 0, false},
+                             "10010000 01100000 00000000 00010000 00000000 00000000 10100000 00000000 00111111 "
+                             "11111101"},
             // User bits 0x12345678: group 1 holds 8, group 8 holds 1, each least significant bit first.
-            HandWrittenFrame { "UserBitsAt24",
-                               {},
-                               { { FrameRate::fps24, false }, 0x12345678u, false },
-                               "00000001 00001110 00000110 00001010 00000010 00001100 00000100 00001000 00111111 "
-                               "11111101" },
+            HandWrittenFrame{"UserBitsAt24",
+                             {},
+                             {{FrameRate::fps24, false}, 0x12345678u, false},
+                             "00000001 00001110 00000110 00001010 00000010 00001100 00000100 00001000 00111111 "
+                             "11111101"},
             // A date sets binary group flag 2: bit 43 at 25 fps. 2024-03-15 is 0x00240315.
-            HandWrittenFrame { "DateAt25",
-                               {},
-                               { {}, 0x00240315u, true },
-                               "00001010 00001000 00001100 00000000 00000010 00010100 00000000 00010000 00111111 "
-                               "11111101" },
+            HandWrittenFrame{"DateAt25",
+                             {},
+                             {{}, 0x00240315u, true},
+                             "00001010 00001000 00001100 00000000 00000010 00010100 00000000 00010000 00111111 "
+                             "11111101"},
             // ... and bit 59 at 30 fps, where the polarity bit 27 now keeps the zeros even.
-            HandWrittenFrame { "DateAt30",
-                               {},
-                               { { FrameRate::fps30, false }, 0x00240315u, true },
-                               "00001010 00001000 00001100 00010000 00000010 00000100 00000000 00010000 00111111 "
-                               "11111101" }),
-        CaseName {});
+            HandWrittenFrame{"DateAt30",
+                             {},
+                             {{FrameRate::fps30, false}, 0x00240315u, true},
+                             "00001010 00001000 00001100 00010000 00000010 00000100 00000000 00010000 00111111 "
+                             "11111101"}),
+        CaseName{});
 
     // With the default format every frame of the day is exactly the plug-in's frame.
     TEST (FrameLayout, DefaultIsThePlugInsFrame)
@@ -122,7 +122,7 @@ namespace
         for (int32_t n = 0; n < TimecodeRate::framesPerDay; ++n)
         {
             const auto t = timecodeFromFrameNumber (n);
-            ASSERT_EQ (buildLtcFrame (t, LtcFrameFormat {}), buildLtcFrame (t)) << formatTimecode (t);
+            ASSERT_EQ (buildLtcFrame (t, LtcFrameFormat{}), buildLtcFrame (t)) << formatTimecode (t);
         }
     }
 
@@ -153,7 +153,7 @@ namespace
 
             SMPTETimecode read;
             ltc_frame_to_time (&read, &frame, format.userBitsHoldDate ? LTC_USE_DATE : 0);
-            ASSERT_EQ (t, (Timecode { read.hours, read.mins, read.secs, read.frame }));
+            ASSERT_EQ (t, (Timecode{read.hours, read.mins, read.secs, read.frame}));
             ASSERT_EQ (frame.dfbit, format.timecode.usesDropFrame() ? 1u : 0u);
             ASSERT_EQ (frame.col_frame, 0u);
             ASSERT_EQ (ltc_frame_get_user_bits (&frame), format.userBits);
@@ -182,13 +182,13 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (
         Formats, FramesReadByLibltc,
-        testing::Values (FormatCase { "At24", { { FrameRate::fps24, false }, 0, false } },
-                         FormatCase { "At25WithUserBits", { {}, 0xdeadbeefu, false } },
-                         FormatCase { "At2997", { { FrameRate::fps29_97, false }, 0x0000000fu, false } },
-                         FormatCase { "At2997DropFrameWithDate",
-                                      { { FrameRate::fps29_97, true }, userBitsFromDate ({ 2024, 2, 29 }), true } },
-                         FormatCase { "At30WithDate",
-                                      { { FrameRate::fps30, false }, userBitsFromDate ({ 1999, 12, 31 }), true } },
-                         FormatCase { "At25WithDate", { {}, userBitsFromDate ({ 2049, 12, 31 }), true } }),
-        CaseName {});
+        testing::Values (FormatCase{"At24", {{FrameRate::fps24, false}, 0, false}},
+                         FormatCase{"At25WithUserBits", {{}, 0xdeadbeefu, false}},
+                         FormatCase{"At2997", {{FrameRate::fps29_97, false}, 0x0000000fu, false}},
+                         FormatCase{"At2997DropFrameWithDate",
+                                    {{FrameRate::fps29_97, true}, userBitsFromDate ({2024, 2, 29}), true}},
+                         FormatCase{"At30WithDate",
+                                    {{FrameRate::fps30, false}, userBitsFromDate ({1999, 12, 31}), true}},
+                         FormatCase{"At25WithDate", {{}, userBitsFromDate ({2049, 12, 31}), true}}),
+        CaseName{});
 } // namespace

@@ -11,11 +11,11 @@
 
 namespace
 {
-    const TimecodeFormat fps24 { FrameRate::fps24, false };
-    const TimecodeFormat fps25 {};
-    const TimecodeFormat fps2997 { FrameRate::fps29_97, false };
-    const TimecodeFormat dropFrame { FrameRate::fps29_97, true };
-    const TimecodeFormat fps30 { FrameRate::fps30, false };
+    const TimecodeFormat fps24{FrameRate::fps24, false};
+    const TimecodeFormat fps25{};
+    const TimecodeFormat fps2997{FrameRate::fps29_97, false};
+    const TimecodeFormat dropFrame{FrameRate::fps29_97, true};
+    const TimecodeFormat fps30{FrameRate::fps30, false};
 
     struct CountCase
     {
@@ -37,21 +37,20 @@ namespace
         EXPECT_TRUE (isValidTimecode (c.time, c.format));
     }
 
-    INSTANTIATE_TEST_SUITE_P (
-        Table, FrameNumbers,
-        testing::Values (CountCase { "LastFrameAt24", fps24, { 23, 59, 59, 23 }, 2'073'599 },
-                         CountCase { "OneSecondAt24", fps24, { 0, 0, 1, 0 }, 24 },
-                         CountCase { "LastFrameAt25", fps25, { 23, 59, 59, 24 }, 2'159'999 },
-                         CountCase { "Frame29At30", fps30, { 5, 0, 0, 29 }, 540'029 },
-                         CountCase { "NonDropCountsLike30", fps2997, { 0, 1, 0, 0 }, 1'800 },
-                         CountCase { "DropLastBeforeMinute1", dropFrame, { 0, 0, 59, 29 }, 1'799 },
-                         CountCase { "DropFirstOfMinute1", dropFrame, { 0, 1, 0, 2 }, 1'800 },
-                         CountCase { "DropLastOfMinute9", dropFrame, { 0, 9, 59, 29 }, 17'981 },
-                         CountCase { "DropMinute10KeepsFrame0", dropFrame, { 0, 10, 0, 0 }, 17'982 },
-                         CountCase { "DropMinute11", dropFrame, { 0, 11, 0, 2 }, 19'782 },
-                         CountCase { "DropOneHour", dropFrame, { 1, 0, 0, 0 }, 107'892 },
-                         CountCase { "DropLastFrameOfDay", dropFrame, { 23, 59, 59, 29 }, 2'589'407 }),
-        CaseName {});
+    INSTANTIATE_TEST_SUITE_P (Table, FrameNumbers,
+                              testing::Values (CountCase{"LastFrameAt24", fps24, {23, 59, 59, 23}, 2'073'599},
+                                               CountCase{"OneSecondAt24", fps24, {0, 0, 1, 0}, 24},
+                                               CountCase{"LastFrameAt25", fps25, {23, 59, 59, 24}, 2'159'999},
+                                               CountCase{"Frame29At30", fps30, {5, 0, 0, 29}, 540'029},
+                                               CountCase{"NonDropCountsLike30", fps2997, {0, 1, 0, 0}, 1'800},
+                                               CountCase{"DropLastBeforeMinute1", dropFrame, {0, 0, 59, 29}, 1'799},
+                                               CountCase{"DropFirstOfMinute1", dropFrame, {0, 1, 0, 2}, 1'800},
+                                               CountCase{"DropLastOfMinute9", dropFrame, {0, 9, 59, 29}, 17'981},
+                                               CountCase{"DropMinute10KeepsFrame0", dropFrame, {0, 10, 0, 0}, 17'982},
+                                               CountCase{"DropMinute11", dropFrame, {0, 11, 0, 2}, 19'782},
+                                               CountCase{"DropOneHour", dropFrame, {1, 0, 0, 0}, 107'892},
+                                               CountCase{"DropLastFrameOfDay", dropFrame, {23, 59, 59, 29}, 2'589'407}),
+                              CaseName{});
 
     struct ValidityCase
     {
@@ -72,24 +71,23 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Table, Validity,
-                              testing::Values (ValidityCase { "Frame29At30", fps30, { 5, 0, 0, 29 }, true },
-                                               ValidityCase { "Frame29At2997", fps2997, { 5, 0, 0, 29 }, true },
-                                               ValidityCase { "Frame29At25", fps25, { 5, 0, 0, 29 }, false },
-                                               ValidityCase { "Frame24At25", fps25, { 5, 0, 0, 24 }, true },
-                                               ValidityCase { "Frame24At24", fps24, { 5, 0, 0, 24 }, false },
-                                               ValidityCase { "Frame23At24", fps24, { 5, 0, 0, 23 }, true },
-                                               ValidityCase { "Frame30At30", fps30, { 5, 0, 0, 30 }, false },
-                                               ValidityCase { "DroppedFrame0", dropFrame, { 0, 1, 0, 0 }, false },
-                                               ValidityCase { "DroppedFrame1", dropFrame, { 0, 1, 0, 1 }, false },
-                                               ValidityCase { "KeptFrame2", dropFrame, { 0, 1, 0, 2 }, true },
-                                               ValidityCase {
-                                                   "TenthMinuteKeepsFrame0", dropFrame, { 0, 50, 0, 0 }, true },
-                                               ValidityCase { "DroppedInMinute59", dropFrame, { 23, 59, 0, 1 }, false },
-                                               ValidityCase { "Frame0OfSecond1Kept", dropFrame, { 0, 1, 1, 0 }, true },
-                                               ValidityCase { "NonDropKeepsMinute1", fps2997, { 0, 1, 0, 0 }, true },
-                                               ValidityCase { "Hour24", fps30, { 24, 0, 0, 0 }, false },
-                                               ValidityCase { "NegativeFrame", fps24, { 0, 0, 0, -1 }, false }),
-                              CaseName {});
+                              testing::Values (ValidityCase{"Frame29At30", fps30, {5, 0, 0, 29}, true},
+                                               ValidityCase{"Frame29At2997", fps2997, {5, 0, 0, 29}, true},
+                                               ValidityCase{"Frame29At25", fps25, {5, 0, 0, 29}, false},
+                                               ValidityCase{"Frame24At25", fps25, {5, 0, 0, 24}, true},
+                                               ValidityCase{"Frame24At24", fps24, {5, 0, 0, 24}, false},
+                                               ValidityCase{"Frame23At24", fps24, {5, 0, 0, 23}, true},
+                                               ValidityCase{"Frame30At30", fps30, {5, 0, 0, 30}, false},
+                                               ValidityCase{"DroppedFrame0", dropFrame, {0, 1, 0, 0}, false},
+                                               ValidityCase{"DroppedFrame1", dropFrame, {0, 1, 0, 1}, false},
+                                               ValidityCase{"KeptFrame2", dropFrame, {0, 1, 0, 2}, true},
+                                               ValidityCase{"TenthMinuteKeepsFrame0", dropFrame, {0, 50, 0, 0}, true},
+                                               ValidityCase{"DroppedInMinute59", dropFrame, {23, 59, 0, 1}, false},
+                                               ValidityCase{"Frame0OfSecond1Kept", dropFrame, {0, 1, 1, 0}, true},
+                                               ValidityCase{"NonDropKeepsMinute1", fps2997, {0, 1, 0, 0}, true},
+                                               ValidityCase{"Hour24", fps30, {24, 0, 0, 0}, false},
+                                               ValidityCase{"NegativeFrame", fps24, {0, 0, 0, -1}, false}),
+                              CaseName{});
 
     LTC_TV_STANDARD standardOf (const TimecodeFormat& format)
     {
@@ -118,7 +116,7 @@ namespace
             SMPTETimecode reference;
             ltc_frame_to_time (&reference, &frame, 0);
 
-            ASSERT_EQ (t, (Timecode { reference.hours, reference.mins, reference.secs, reference.frame }))
+            ASSERT_EQ (t, (Timecode{reference.hours, reference.mins, reference.secs, reference.frame}))
                 << "frame number " << n;
             ASSERT_TRUE (isValidTimecode (t, format)) << n;
             ASSERT_EQ (frameNumberFromTimecode (t, format), n % day);
@@ -145,8 +143,8 @@ namespace
         EXPECT_EQ (ltcBitsPerSecond (FrameRate::fps30), 2400.0);
 
         // Drop-frame only exists at 29.97.
-        EXPECT_FALSE ((TimecodeFormat { FrameRate::fps30, true }).usesDropFrame());
-        EXPECT_EQ (framesPerDay ({ FrameRate::fps30, true }), 2'592'000);
+        EXPECT_FALSE ((TimecodeFormat{FrameRate::fps30, true}).usesDropFrame());
+        EXPECT_EQ (framesPerDay ({FrameRate::fps30, true}), 2'592'000);
     }
 
     // At 25 fps the plug-in's own functions and these agree on every frame.
@@ -161,14 +159,14 @@ namespace
         }
 
         for (const auto& t :
-             { Timecode { 24, 0, 0, 0 }, Timecode { 0, 60, 0, 0 }, Timecode { 0, 0, 0, 25 }, Timecode { -1, 0, 0, 0 } })
+             {Timecode{24, 0, 0, 0}, Timecode{0, 60, 0, 0}, Timecode{0, 0, 0, 25}, Timecode{-1, 0, 0, 0}})
             EXPECT_FALSE (isValidTimecode (t, fps25));
     }
 
     TEST (TimecodeFormats, DropFrameIsWrittenWithASemicolon)
     {
-        EXPECT_EQ (formatTimecode ({ 1, 2, 3, 4 }, dropFrame), "01:02:03;04");
-        EXPECT_EQ (formatTimecode ({ 1, 2, 3, 4 }, fps2997), "01:02:03:04");
+        EXPECT_EQ (formatTimecode ({1, 2, 3, 4}, dropFrame), "01:02:03;04");
+        EXPECT_EQ (formatTimecode ({1, 2, 3, 4}, fps2997), "01:02:03:04");
         EXPECT_EQ (describeTimecodeFormat (dropFrame), "29.97 fps drop-frame");
         EXPECT_EQ (describeTimecodeFormat (fps24), "24 fps");
     }

@@ -20,13 +20,13 @@ namespace
 {
     void check (bool condition, const char* what)
     {
-        if (! condition)
+        if (!condition)
         {
             fprintf (stderr, "WAV check broke: %s\n", what);
             std::abort();
         }
     }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         {
             // 1, 2, 3 ... 13 bytes at a time, then over again.
             piece = piece % 13 + 1;
-            const auto n = std::min ({ numBytes, size - offset, piece });
+            const auto n = std::min ({numBytes, size - offset, piece});
             std::memcpy (dest, data + offset, n);
             offset += n;
             return static_cast<int64_t> (n);

@@ -20,7 +20,7 @@ struct DecodedFrame
     /** The frame as libltc hands it over: bit i in bit i % 8 of byte i / 8,
         libltc's LTCFrame layout. Read it with the helpers in ltc.h.
     */
-    std::array<uint8_t, 10> bits {};
+    std::array<uint8_t, 10> bits{};
 };
 
 /** Feeds audio to libltc's decoder and collects every frame it reports. */

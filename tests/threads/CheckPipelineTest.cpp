@@ -17,7 +17,7 @@ namespace
     std::vector<uint8_t> renderInMemory (int64_t frames)
     {
         RenderSettings settings;
-        settings.start = { 10, 0, 0, 0 };
+        settings.start = {10, 0, 0, 0};
         settings.durationFrames = frames;
         settings.sampleRate = 48000;
         settings.format = SampleFormat::int16;
@@ -46,10 +46,10 @@ namespace
             }
 
             const auto piece = std::uniform_int_distribution<size_t> (1, 1 << 18) (*random);
-            const auto n = std::min ({ numBytes, file.size() - *offset, piece, failAfter - *offset });
+            const auto n = std::min ({numBytes, file.size() - *offset, piece, failAfter - *offset});
             std::memcpy (dest, file.data() + *offset, n);
             *offset += n;
-            return (int64_t) n;
+            return (int64_t)n;
         };
     }
 
@@ -74,7 +74,7 @@ namespace
     {
         const auto file = renderInMemory (60 * 25);
 
-        for (auto failAfter : { size_t { 100 }, file.size() / 3, file.size() - 1 })
+        for (auto failAfter : {size_t{100}, file.size() / 3, file.size() - 1})
         {
             WavReader reader (pieces (file, 7, failAfter));
 
@@ -87,4 +87,4 @@ namespace
             EXPECT_EQ (checked.getErrorMessage(), "the disk went away");
         }
     }
-}
+} // namespace
