@@ -16,6 +16,8 @@ packages=(
     libltc-dev
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev
+    # the locale sources a test builds a comma-decimal locale from
+    locales
     clang libclang-rt-14-dev lld
     fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils lv2-dev sordi

@@ -4,6 +4,37 @@
 
 #include <iostream>
 
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+#include <unistd.h>
+#endif
+
+namespace
+{
+    juce::String describeDisplay()
+    {
+        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
+        return display.isEmpty() ? juce::String ("DISPLAY is not set") : "DISPLAY is " + display.quoted();
+    }
+
+    juce::String describeAudioDevice (juce::AudioDeviceManager& devices)
+    {
+        if (auto* device = devices.getCurrentAudioDevice())
+            return "It sends on " + device->getTypeName() + " " + device->getName().quoted() + " at " +
+                   juce::String (device->getCurrentSampleRate(), 0) + " Hz.";
+
+        return "No audio device could be opened; choose one under Options > Audio/MIDI Settings on a desktop.";
+    }
+
+    juce::String howToEnd()
+    {
+#if JUCE_LINUX || JUCE_BSD || JUCE_MAC
+        return "Press Ctrl+C, or send it SIGTERM (kill " + juce::String ((int)::getpid()) + "), to end it";
+#else
+        return "Press Ctrl+C to end it";
+#endif
+    }
+} // namespace
+
 StandaloneApplication::StandaloneApplication() : StandaloneApplication (standaloneSettingsOptions(), showWarningBox)
 {
     watchesQuitSignals = true;
@@ -23,44 +54,98 @@ const juce::String StandaloneApplication::getApplicationVersion() { return JuceP
 bool StandaloneApplication::moreThanOneInstanceAllowed() { return true; }
 void StandaloneApplication::anotherInstanceStarted (const juce::String&) {}
 
+juce::StandalonePluginHolder* StandaloneApplication::getPluginHolder() const noexcept
+{
+    return mainWindow != nullptr ? mainWindow->pluginHolder.get() : windowlessHolder.get();
+}
+
 void StandaloneApplication::initialise (const juce::String&)
 {
-    // Without a display the window cannot be shown, and an application that
-    // runs on unseen could only be ended by a signal.
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        const auto display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
-
-        std::cerr << getApplicationName() << " needs a graphical desktop, and no display could be opened ("
-                  << (display.isEmpty() ? juce::String ("DISPLAY is not set") : "DISPLAY is " + display.quoted())
-                  << ").\nStart it from a desktop session, or over SSH with X forwarding (ssh -X)." << std::endl;
-
-        setApplicationReturnValue (1);
-        quit();
-        return;
-    }
-
-    mainWindow = std::make_unique<StandaloneWindow> (appProperties.getUserSettings(), warningBox);
-    mainWindow->setVisible (true);
-
-    // After JUCE's own start-up, which sets a SIGINT handler of its own.
+    // First of all, so that a signal never ends it unasked once it has started
+    // up (JUCE's own start-up, done by now, sets a SIGINT handler of its own).
     if (watchesQuitSignals)
         quitSignalWatcher = std::make_unique<QuitSignalWatcher> (*this);
+
+    auto* settings = appProperties.getUserSettings();
+
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        // No window can be shown, but the timecode need not stop for that: the
+        // processor runs with the audio and MIDI devices of the settings.
+        windowlessHolder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
+        applyInputMutingDefault (*windowlessHolder);
+
+        std::cerr << getApplicationName() << " runs without a window: no display could be opened (" << describeDisplay()
+                  << ").\n"
+                  << "Audio and MIDI run as set up in " << settings->getFile().getFullPathName().quoted() << ".\n"
+                  << describeAudioDevice (windowlessHolder->deviceManager) << "\n"
+                  << howToEnd() << "; it keeps its state." << std::endl;
+    }
+    else
+    {
+        mainWindow = std::make_unique<StandaloneWindow> (settings, warningBox);
+        mainWindow->setVisible (true);
+    }
 }
 
 void StandaloneApplication::shutdown()
 {
-    quitSignalWatcher = nullptr;
-
-    // The window stores its position, and its plug-in holder the device setup.
+    // The window stores its position, and the plug-in holder the device setup.
     mainWindow = nullptr;
-    appProperties.saveIfNeeded();
+    windowlessHolder = nullptr;
+
+    if (!writeSettings())
+        setApplicationReturnValue (1);
+
+    // Only with everything on disk may a further signal end the process on the spot.
+    quitSignalWatcher = nullptr;
+}
+
+bool StandaloneApplication::writeSettings()
+{
+    auto* settings = appProperties.getUserSettings();
+
+    if (settings->saveIfNeeded())
+    {
+        writeFailureReported = false;
+        return true;
+    }
+
+    if (!writeFailureReported)
+    {
+        writeFailureReported = true;
+        std::cerr << getApplicationName() << " could not write its settings file "
+                  << settings->getFile().getFullPathName().quoted()
+                  << ": the audio setup and the generator's state are not kept." << std::endl;
+    }
+
+    return false;
+}
+
+bool StandaloneApplication::storeStateAndSettings()
+{
+    if (auto* holder = getPluginHolder())
+        holder->savePluginState();
+
+    return writeSettings();
 }
 
 void StandaloneApplication::systemRequestedQuit()
 {
-    if (mainWindow != nullptr)
-        mainWindow->pluginHolder->savePluginState();
+    const bool stored = storeStateAndSettings();
+
+    if (!stored && mainWindow != nullptr && !userToldOfWriteFailure)
+    {
+        userToldOfWriteFailure = true;
+        warningBox ("Error whilst saving settings",
+                    "Couldn't write the settings file " + getSettings()->getFile().getFullPathName().quoted() +
+                        "!\n\nThe audio setup and the generator's state are not kept. Free some disk space or make "
+                        "the folder writable, then quit again. Quitting again ends the application either way.");
+        return;
+    }
+
+    if (!stored)
+        setApplicationReturnValue (1);
 
     if (juce::ModalComponentManager::getInstance()->cancelAllModalComponents())
     {

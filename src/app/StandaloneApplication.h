@@ -8,9 +8,11 @@
 /** The desktop application: the settings file, and one StandaloneWindow that
     hosts the processor, its devices and its editor.
 
-    Several instances may run at once. With no display to show the window on,
-    it says so on standard error and ends with exit code 1. SIGTERM and SIGINT
-    end it as the window's close button does, keeping the state.
+    Several instances may run at once. With no display to show a window on,
+    the plug-in holder runs alone: audio and MIDI as the settings say, ended by
+    SIGTERM or Ctrl+C. Those signals end it as the window's close button does:
+    the state and the settings are written to disk before it quits, and a
+    settings file that cannot be written is reported, not lost without a word.
 */
 class StandaloneApplication : public juce::JUCEApplication
 {
@@ -34,17 +36,39 @@ public:
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
+
+    /** Stores the state and writes the settings, then quits. When the settings
+        cannot be written while the window is up, it stays up once with a
+        warning box, so that the user can make room or mend the folder; the
+        next request quits all the same.
+    */
     void systemRequestedQuit() override;
 
+    /** Stores the processor's state in the settings and writes the settings
+        file now. False when the file cannot be written, which standard error
+        is told once.
+    */
+    bool storeStateAndSettings();
+
     StandaloneWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+
+    /** The window's plug-in holder, or the one that runs alone without a display. */
+    juce::StandalonePluginHolder* getPluginHolder() const noexcept;
+
     juce::PropertiesFile* getSettings() { return appProperties.getUserSettings(); }
 
 private:
+    bool writeSettings();
+
     juce::ApplicationProperties appProperties;
     WarningBox warningBox;
     std::unique_ptr<StandaloneWindow> mainWindow;
+    std::unique_ptr<juce::StandalonePluginHolder> windowlessHolder;
     bool watchesQuitSignals = false;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
+
+    bool writeFailureReported = false;
+    bool userToldOfWriteFailure = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneApplication)
 };

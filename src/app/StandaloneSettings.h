@@ -2,6 +2,11 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace juce
+{
+    class StandalonePluginHolder;
+}
+
 /** Keys of the standalone application's settings file. JUCE's standalone
     wrapper reads and writes them under these names; settings files already on
     users' disks depend on them.
@@ -43,3 +48,8 @@ juce::PropertiesFile::Options standaloneSettingsOptions (const juce::File& root 
     avoid a feedback loop, except in the monitor product.
 */
 bool shouldMuteInputByDefault (const juce::String& processorName);
+
+/** Starts the holder's input muting from its processor's name when the
+    settings hold no choice yet, in place of JUCE's fixed default.
+*/
+void applyInputMutingDefault (juce::StandalonePluginHolder& holder);

@@ -10,49 +10,27 @@ namespace
     */
     constexpr juce::int64 largestStateFileBytes = 16 * 1024 * 1024;
 
-    enum class FileRead
-    {
-        read,
-        unreadable,
-        tooLarge
-    };
-
-    FileRead readWholeFile (const juce::File& file, juce::MemoryBlock& data)
+    /** Reads the whole file into data. False when it cannot be read, and when
+        it is too large to be a state: that cannot be read as one either.
+    */
+    bool readWholeStateFile (const juce::File& file, juce::MemoryBlock& data)
     {
         // A folder opens like a file on some systems, but is not one.
         if (file.isDirectory())
-            return FileRead::unreadable;
+            return false;
 
         juce::FileInputStream in (file);
 
         if (in.failedToOpen())
-            return FileRead::unreadable;
+            return false;
 
         const auto length = in.getTotalLength();
 
         if (length > largestStateFileBytes)
-            return FileRead::tooLarge;
+            return false;
 
         const auto bytesRead = in.readIntoMemoryBlock (data);
-
-        if (in.getStatus().failed() || (juce::int64)bytesRead != length)
-            return FileRead::unreadable;
-
-        return FileRead::read;
-    }
-
-    /** When the settings hold no choice yet, input muting starts from the
-        processor's name instead of JUCE's fixed default.
-    */
-    void applyInputMutingDefault (juce::StandalonePluginHolder& holder)
-    {
-        auto* settings = holder.settings.get();
-
-        if (holder.processor != nullptr &&
-            (settings == nullptr || !settings->containsKey (SettingsKeys::shouldMuteInput)))
-        {
-            holder.getMuteInputValue() = shouldMuteInputByDefault (holder.processor->getName());
-        }
+        return !in.getStatus().failed() && (juce::int64)bytesRead == length;
     }
 } // namespace
 
@@ -73,6 +51,38 @@ StandaloneWindow::StandaloneWindow (juce::PropertySet* settings, WarningBox warn
 }
 
 StandaloneWindow::~StandaloneWindow() = default;
+
+// JUCE's window stores the state and quits on the spot. Asking the application
+// instead lets it write the settings first and say so when it cannot.
+void StandaloneWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+    else
+        StandaloneFilterWindow::closeButtonPressed();
+}
+
+// A top-level window takes the keyboard focus itself when it becomes active,
+// and JUCE moves Tab on only between components inside a window: without this
+// a keyboard user could never reach a control of the editor.
+bool StandaloneWindow::keyPressed (const juce::KeyPress& key)
+{
+    auto* content = getContentComponent();
+
+    if (key.getKeyCode() == juce::KeyPress::tabKey && hasKeyboardFocus (false) && content != nullptr)
+    {
+        const auto reachable = juce::KeyboardFocusTraverser().getAllComponents (content);
+
+        if (!reachable.empty())
+        {
+            auto* first = key.getModifiers().isShiftDown() ? reachable.back() : reachable.front();
+            first->grabKeyboardFocus();
+            return true;
+        }
+    }
+
+    return StandaloneFilterWindow::keyPressed (key);
+}
 
 //==============================================================================
 juce::PopupMenu StandaloneWindow::createOptionsMenu()
@@ -192,17 +202,12 @@ void StandaloneWindow::loadStateFromFile (const juce::File& file)
     rememberStateFile (file);
 
     juce::MemoryBlock data;
-    const auto outcome = readWholeFile (file, data);
 
-    if (outcome == FileRead::unreadable)
+    if (!readWholeStateFile (file, data))
     {
         warningBox ("Error whilst loading", "Couldn't read from the specified file!");
         return;
     }
-
-    // Too large to be a state: ignored like any other file that holds none.
-    if (outcome == FileRead::tooLarge)
-        return;
 
     if (auto* processor = getAudioProcessor())
         processor->setStateInformation (data.getData(), (int)data.getSize());

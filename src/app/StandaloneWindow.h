@@ -43,6 +43,12 @@ public:
     StandaloneWindow (juce::PropertySet* settings, WarningBox warningBox);
     ~StandaloneWindow() override;
 
+    /** Asks the application to quit, which stores the state on the way. */
+    void closeButtonPressed() override;
+
+    /** Tab (or Shift+Tab) on the window itself moves into the editor. */
+    bool keyPressed (const juce::KeyPress&) override;
+
     static juce::PopupMenu createOptionsMenu();
     void handleOptionsMenuResult (int itemId);
 
@@ -52,8 +58,8 @@ public:
     void saveStateToFile (const juce::File&);
 
     /** Remembers the file as the last state file and restores the processor's
-        state from it. A warning box says so when it cannot be read; a file that
-        holds no state changes nothing.
+        state from it. A warning box says so when it cannot be read or is far
+        too large to be a state; a file that holds no state changes nothing.
     */
     void loadStateFromFile (const juce::File&);
 

@@ -358,8 +358,9 @@ void GeneratorEditor::paint (juce::Graphics& g)
 
     g.setColour (juce::Colour (rateMismatch ? 0xffff675f : 0xff6edef1));
     g.setFont (boldFont (15.0f));
-    g.drawFittedText (juce::String::formatted ("HOST %.1f kHz", hostRate / 1000.0),
-                      430, 114, 290, 25, juce::Justification::centredLeft, 1);
+    // Not printf: a host may have set a C locale whose decimal point is a comma.
+    g.drawFittedText ("HOST " + juce::String (hostRate / 1000.0, 1) + " kHz", 430, 114, 290, 25,
+                      juce::Justification::centredLeft, 1);
 
     const bool standalone = processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
 

@@ -3,10 +3,70 @@
 #include "ClockHand.h"
 #include "engine/Timecode.h"
 
-PresetMiniClock::PresetMiniClock (int presetNumberToShow)
-    : presetNumber (presetNumberToShow),
-      saveButton ("SAVE")
+namespace
 {
+    /** The tile to assistive technology: a button whose press selects it, read
+        with its number and time, and marked selected while it is active.
+    */
+    class TileAccessibilityHandler : public juce::AccessibilityHandler
+    {
+    public:
+        TileAccessibilityHandler (PresetMiniClock& tileToWrap, std::function<void()> select)
+            : AccessibilityHandler (
+                  tileToWrap, juce::AccessibilityRole::button,
+                  juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press, std::move (select))),
+              tile (tileToWrap)
+        {
+        }
+
+        juce::String getTitle() const override { return tile.getAccessibleTitle(); }
+
+        juce::AccessibleState getCurrentState() const override
+        {
+            const auto state = AccessibilityHandler::getCurrentState().withSelectable();
+            return tile.isActive ? state.withSelected() : state;
+        }
+
+    private:
+        PresetMiniClock& tile;
+    };
+
+    /** A plain button, read with a title that follows the tile's preset. */
+    class SaveButtonAccessibilityHandler : public juce::AccessibilityHandler
+    {
+    public:
+        SaveButtonAccessibilityHandler (juce::Button& buttonToWrap, std::function<juce::String()> titleToUse)
+            : AccessibilityHandler (buttonToWrap, juce::AccessibilityRole::button,
+                                    juce::AccessibilityActions().addAction (juce::AccessibilityActionType::press,
+                                                                            [&buttonToWrap]
+                                                                            { buttonToWrap.triggerClick(); })),
+              title (std::move (titleToUse))
+        {
+        }
+
+        juce::String getTitle() const override { return title(); }
+
+    private:
+        std::function<juce::String()> title;
+    };
+} // namespace
+
+//==============================================================================
+PresetMiniClock::SaveButton::SaveButton (const PresetMiniClock& owner) : TextButton ("SAVE"), tile (owner) {}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetMiniClock::SaveButton::createAccessibilityHandler()
+{
+    return std::make_unique<SaveButtonAccessibilityHandler> (
+        *this, [this] { return "Save Point IN to preset " + juce::String (tile.presetNumber); });
+}
+
+//==============================================================================
+PresetMiniClock::PresetMiniClock (int presetNumberToShow) : presetNumber (presetNumberToShow), saveButton (*this)
+{
+    // Tab reaches the tile; a click selects it without leaving a focus ring.
+    setWantsKeyboardFocus (true);
+    setMouseClickGrabsKeyboardFocus (false);
+
     saveButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff3f669c));
     saveButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
 
@@ -27,10 +87,37 @@ void PresetMiniClock::resized()
     saveButton.setBounds (8, 104, getWidth() - 16, 24);
 }
 
-void PresetMiniClock::mouseUp (const juce::MouseEvent&)
+void PresetMiniClock::select()
 {
     if (onSelect != nullptr)
         onSelect (presetNumber);
+}
+
+void PresetMiniClock::mouseUp (const juce::MouseEvent&) { select(); }
+
+bool PresetMiniClock::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress::returnKey || key == juce::KeyPress::spaceKey)
+    {
+        select();
+        return true;
+    }
+
+    return false;
+}
+
+void PresetMiniClock::focusGained (FocusChangeType) { repaint(); }
+void PresetMiniClock::focusLost (FocusChangeType) { repaint(); }
+
+juce::String PresetMiniClock::getAccessibleTitle() const
+{
+    return "Preset " + juce::String (presetNumber) + ", " +
+           (slotFrameNumber < 0 ? juce::String ("empty") : formatTimecode (timecodeFromFrameNumber (slotFrameNumber)));
+}
+
+std::unique_ptr<juce::AccessibilityHandler> PresetMiniClock::createAccessibilityHandler()
+{
+    return std::make_unique<TileAccessibilityHandler> (*this, [this] { select(); });
 }
 
 void PresetMiniClock::paint (juce::Graphics& g)
@@ -78,19 +165,26 @@ void PresetMiniClock::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0xff879eb4));
         g.setFont (juce::Font (12.0f));
-        g.drawText ("EMPTY",
-                    juce::Rectangle<float> (4.0f, 78.0f, (float) (w - 8), 19.0f),
-                    juce::Justification::centred,
+        g.drawText ("EMPTY", juce::Rectangle<float> (4.0f, 78.0f, (float)(w - 8), 19.0f), juce::Justification::centred,
                     true);
-        return;
+    }
+    else
+    {
+        const auto time = timecodeFromFrameNumber (slotFrameNumber);
+
+        drawClockHand (g, cx, cy, ((time.hours % 12) + time.minutes / 60.0) / 12.0, 11.0, juce::Colour (0xffff9430),
+                       3.0f);
+        drawClockHand (g, cx, cy, (time.minutes + time.seconds / 60.0) / 60.0, 17.0, juce::Colour (0xff53ddef), 2.0f);
+
+        g.setColour (juce::Colour (0xffffd657));
+        g.setFont (boldFont);
+        g.drawFittedText (formatTimecode (time), 4, 78, w - 8, 19, juce::Justification::centred, 1);
     }
 
-    const auto time = timecodeFromFrameNumber (slotFrameNumber);
-
-    drawClockHand (g, cx, cy, ((time.hours % 12) + time.minutes / 60.0) / 12.0, 11.0, juce::Colour (0xffff9430), 3.0f);
-    drawClockHand (g, cx, cy, (time.minutes + time.seconds / 60.0) / 60.0, 17.0, juce::Colour (0xff53ddef), 2.0f);
-
-    g.setColour (juce::Colour (0xffffd657));
-    g.setFont (boldFont);
-    g.drawFittedText (formatTimecode (time), 4, 78, w - 8, 19, juce::Justification::centred, 1);
+    // Only keyboard focus draws this: a click selects without taking focus.
+    if (hasKeyboardFocus (false))
+    {
+        g.setColour (juce::Colours::white);
+        g.drawRoundedRectangle (frame.reduced (3.5f), 8.0f, 1.5f);
+    }
 }

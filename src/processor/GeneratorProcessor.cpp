@@ -178,6 +178,13 @@ void GeneratorProcessor::releaseAllNotes() noexcept
 
 void GeneratorProcessor::applyTransportRule() noexcept
 {
+    // The standalone application has no transport. JUCE's AudioProcessorPlayer
+    // still lends the processor a play head of its own for every callback,
+    // which carries only the sample time and so always reads as not playing;
+    // taken at its word, it would release every held note after one block.
+    if (wrapperType == wrapperType_Standalone)
+        return;
+
     auto* head = getPlayHead();
 
     if (head == nullptr)
@@ -333,10 +340,23 @@ void GeneratorProcessor::setStateInformation (const void* data, int sizeInBytes)
                                              std::memory_order_relaxed);
     }
 
+    // The tag may differ from the tree's type in letter case; the tree keeps its
+    // own type, so that every later save writes the one root tag readers expect.
+    xml->setTagName (parameters.state.getType());
+
+    const bool standalone = wrapperType == wrapperType_Standalone;
+
+    // The standalone application must never send timecode because of a restore.
+    // RUN is off in the tree before the tree is replaced: switched off only
+    // afterwards, it would be on for the audio thread in between.
+    if (standalone)
+        for (auto* param : xml->getChildIterator())
+            if (param->getStringAttribute ("id") == ParamIds::run)
+                param->setAttribute ("value", 0);
+
     parameters.replaceState (juce::ValueTree::fromXml (*xml));
 
-    // The standalone application must never come up sending timecode by itself.
-    if (wrapperType == wrapperType_Standalone)
+    if (standalone)
         if (auto* run = parameters.getParameter (ParamIds::run))
             run->setValueNotifyingHost (0.0f);
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <sstream>
 #include <unistd.h>
 
 namespace
@@ -309,11 +311,24 @@ namespace
     {
     };
 
+    /** Everything in the folder, folders marked with a slash, sorted. */
+    juce::String listing (const juce::File& folder)
+    {
+        juce::StringArray names;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            names.add (entry.getFile().getRelativePathFrom (folder) + (entry.isDirectory() ? "/" : ""));
+
+        names.sort (false);
+        return names.joinIntoString (" ");
+    }
+
     TEST_P (StateFileErrors, ShowTheWarningBoxAndChangeNothing)
     {
         const auto scratch = root.getChildFile ("files");
         scratch.createDirectory();
         const auto target = GetParam().makeTarget (scratch);
+        const auto filesBefore = listing (scratch);
 
         auto run = start();
         auto& p = run->processor();
@@ -327,16 +342,7 @@ namespace
 
         EXPECT_EQ (warnings, std::vector<Warning>{GetParam().saving ? cannotWrite : cannotRead});
         EXPECT_EQ (stateBytes (p), before);
-
-        juce::StringArray left;
-
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (scratch, true, "*", juce::File::findFilesAndDirectories))
-            left.add (entry.getFile().getRelativePathFrom (scratch) + (entry.isDirectory() ? "/" : ""));
-
-        left.sort (false);
-        EXPECT_EQ (left.joinIntoString (" "), GetParam().saving ? "blocker folder/ folder/kept.txt" : "folder/")
-            << "a failed save must leave no file behind and touch none";
+        EXPECT_EQ (listing (scratch), filesBefore) << "a failed save must leave no file behind and touch none";
     }
 
     juce::File makeFolderAndBlocker (const juce::File& scratch)
@@ -367,8 +373,51 @@ namespace
                                        {
                                            s.getChildFile ("folder").createDirectory();
                                            return s.getChildFile ("folder");
+                                       }},
+                         // A sparse file: larger than a state can be, without taking the disk space.
+                         FileErrorCase{"LoadAFileFarTooLargeForAState", false,
+                                       [] (const juce::File& s)
+                                       {
+                                           s.getChildFile ("folder").createDirectory();
+                                           const auto file = s.getChildFile ("folder/huge.tovistate");
+                                           file.create();
+                                           EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), 3LL << 30), 0);
+                                           return file;
                                        }}),
         CaseName());
+
+    //==============================================================================
+    TEST_F (StandaloneApp, SettingsThatCannotBeWrittenAreReportedWhileTheWindowIsUp)
+    {
+        // A file where the settings folder belongs: no permission mends that,
+        // so the write fails for root too.
+        const auto blocker = root.getChildFile (productName);
+        ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+
+        auto run = start();
+        makeEverythingDiffer (run->processor());
+
+        std::stringstream errors;
+        auto* const standardError = std::cerr.rdbuf (errors.rdbuf());
+        run->window().closeButtonPressed();
+        std::cerr.rdbuf (standardError);
+
+        ASSERT_EQ (warnings.size(), 1u);
+        EXPECT_EQ (warnings[0].title, "Error whilst saving settings");
+        EXPECT_TRUE (warnings[0].message.contains (settingsFile().getFullPathName())) << warnings[0].message;
+        EXPECT_TRUE (juce::String (errors.str()).contains ("could not write its settings file")) << errors.str();
+        EXPECT_TRUE (run->window().isOnDesktop()) << "the window stays up for the user to read the warning";
+
+        // Once the way is clear, asking again writes everything at once.
+        ASSERT_TRUE (blocker.deleteFile());
+        EXPECT_TRUE (run->app.storeStateAndSettings());
+
+        const auto saved = readSettingsFile();
+        juce::MemoryBlock state;
+        ASSERT_TRUE (state.fromBase64Encoding (saved->getValue (SettingsKeys::filterState)));
+        EXPECT_EQ (state, stateBytes (run->processor()));
+        EXPECT_EQ (warnings.size(), 1u);
+    }
 
     //==============================================================================
     struct NotAStateCase
@@ -416,13 +465,6 @@ namespace
                                            const auto blob = makeStateBlob (
                                                "<OTHER_SYNTH><PARAM id=\"RUN\" value=\"0\"/></OTHER_SYNTH>");
                                            f.replaceWithData (blob.getData(), blob.getSize());
-                                       }},
-                         // A sparse file: larger than a state can be, without taking the disk space.
-                         NotAStateCase{"FarTooLarge",
-                                       [] (const juce::File& f)
-                                       {
-                                           f.create();
-                                           ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), 3LL << 30), 0);
                                        }}),
         CaseName());
 

@@ -444,21 +444,4 @@ namespace
     INSTANTIATE_TEST_SUITE_P (Standalone, StandaloneQuitSignals,
                               testing::Values (QuitSignalCase{"Terminate", SIGTERM}, QuitSignalCase{"CtrlC", SIGINT}),
                               CaseName());
-
-    //==============================================================================
-    TEST (StandaloneWithoutDisplay, SaysSoOnStandardErrorAndEndsWithAnError)
-    {
-        ScratchHome home;
-
-        // Xvfb takes the lowest free display numbers; nothing listens on this one.
-        const auto unused = 59001;
-        ASSERT_FALSE (juce::File ("/tmp/.X11-unix/X" + juce::String (unused)).exists());
-        ::setenv ("DISPLAY", (":" + std::to_string (unused)).c_str(), 1);
-
-        const auto result = runCommand ({TOVI_STANDALONE_APP}, 60.0);
-
-        EXPECT_EQ (result.exitCode, 1) << result.output;
-        EXPECT_TRUE (juce::String (result.output).contains ("needs a graphical desktop")) << result.output;
-        EXPECT_FALSE (home.settingsFile().exists());
-    }
 } // namespace

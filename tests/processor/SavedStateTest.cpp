@@ -193,12 +193,18 @@ namespace
         EXPECT_EQ (p.parameters.getRawParameterValue ("RATE_EXPECT")->load(), 2.0f);
     }
 
-    TEST (SavedState, RootTagIsAcceptedInAnyCase)
+    TEST (SavedState, RootTagIsAcceptedInAnyCaseAndSavedAsTheOneTag)
     {
         GeneratorProcessor p;
         restore (p, makeStateBlob (stateXml ("TOVI_PRESET_2=\"25\"", "tovi_ltc_gen")));
         EXPECT_EQ (p.readPresetSlot (2), 25);
         EXPECT_EQ (p.getPointInTimecode().hours, 7);
+
+        // Readers that compare the tag exactly must still find the state.
+        const auto text = stateBlobText (saveState (p));
+        EXPECT_EQ (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TOVI_LTC_GEN ", 0), 0u) << text;
+        EXPECT_NE (text.find ("</TOVI_LTC_GEN>"), std::string::npos) << text;
+        EXPECT_EQ (text.find ("tovi_ltc_gen"), std::string::npos) << text;
     }
 
     TEST (SavedState, SlotsAreWrittenBeforeTheParametersChange)
@@ -315,8 +321,20 @@ namespace
         }();
         ASSERT_EQ (restored->wrapperType, c.wrapper);
 
+        // Every value RUN takes while the state is restored, as the audio
+        // thread could read it at any moment.
+        struct RunWatcher : juce::AudioProcessorValueTreeState::Listener
+        {
+            bool sawRunOn = false;
+            void parameterChanged (const juce::String&, float value) override { sawRunOn = sawRunOn || value > 0.5f; }
+        } watcher;
+
+        restored->parameters.addParameterListener (ParamIds::run, &watcher);
         restore (*restored, saved);
+        restored->parameters.removeParameterListener (ParamIds::run, &watcher);
+
         EXPECT_EQ (restored->parameters.getRawParameterValue ("RUN")->load() > 0.5f, c.runAfterRestore);
+        EXPECT_EQ (watcher.sawRunOn, c.runAfterRestore) << "RUN must never be on in the standalone application";
         EXPECT_EQ (restored->readPresetSlot (1), 100);
     }
 
