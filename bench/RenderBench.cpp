@@ -1,6 +1,8 @@
 // Rendering cost per sample, next to libltc's own encoder producing the same
 // seconds of 25 fps LTC at 48 kHz as floats, and to the cost of merely storing
-// a constant into the same buffer (the memory bound).
+// a constant into the same buffer (the memory bound). BenchMain prints the
+// ratios. Each runs five times and reports its fastest run too: other work on
+// a shared machine only ever adds time.
 
 #include "engine/LtcGenerator.h"
 #include "processor/GeneratorProcessor.h"
@@ -8,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <ltc.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace
@@ -23,26 +27,57 @@ namespace
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    // One second of stereo LTC through the renderer, in blocks of the given size.
-    void renderSamples (benchmark::State& state)
+    void fastestOfFive (benchmark::internal::Benchmark* b)
+    {
+        b->Repetitions (5)->ReportAggregatesOnly (true)->ComputeStatistics (
+            "min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
+    }
+
+    // One second of stereo LTC through the renderer, in blocks of the given
+    // size, at the given rate; the per-sample reference for comparison.
+    template <bool oneByOne>
+    void render (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
-        LtcGenerator generator;
-        generator.prepare (sampleRate);
-        generator.startGenerator ({ 10, 0, 0, 0 });
-        juce::AudioBuffer<float> buffer (2, samplesPerSecond);
+        const auto rate = (int) state.range (1);
+        auto generator = std::make_unique<LtcGenerator>();
+        generator->prepare (rate);
+        generator->startGenerator ({ 10, 0, 0, 0 });
+        juce::AudioBuffer<float> buffer (2, rate);
 
         for (auto _ : state)
         {
-            for (int start = 0; start < samplesPerSecond; start += blockSize)
-                generator.renderSamples (buffer, start, std::min (samplesPerSecond, start + blockSize));
+            for (int start = 0; start < rate; start += blockSize)
+            {
+                if constexpr (oneByOne)
+                    generator->renderSamplesPerSample (buffer, start, std::min (rate, start + blockSize));
+                else
+                    generator->renderSamples (buffer, start, std::min (rate, start + blockSize));
+            }
+
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
             benchmark::ClobberMemory();
         }
 
-        setItems (state, samplesPerSecond);
+        setItems (state, rate);
     }
-    BENCHMARK (renderSamples)->Arg (512)->Arg (48000);
+
+    void renderSamples (benchmark::State& state) { render<false> (state); }
+    void renderSamplesPerSample (benchmark::State& state) { render<true> (state); }
+
+    BENCHMARK (renderSamples)
+        ->Apply (fastestOfFive)
+        ->ArgNames ({ "block", "rate" })
+        ->Args ({ 32, samplesPerSecond })
+        ->Args ({ 512, samplesPerSecond })
+        ->Args ({ 48000, samplesPerSecond })
+        ->Args ({ 512, 8000 })
+        ->Args ({ 512, 44100 })
+        ->Args ({ 512, 192000 });
+    BENCHMARK (renderSamplesPerSample)
+        ->Apply (fastestOfFive)
+        ->ArgNames ({ "block", "rate" })
+        ->Args ({ 512, samplesPerSecond });
 
     // One second of stereo LTC through processBlock with RUN on.
     void processBlock (benchmark::State& state)
@@ -70,7 +105,7 @@ namespace
 
         setItems (state, (int64_t) blocks * blockSize);
     }
-    BENCHMARK (processBlock)->Arg (32)->Arg (512);
+    BENCHMARK (processBlock)->Apply (fastestOfFive)->Arg (32)->Arg (512);
 
     // libltc's encoder making the same second of 25 fps LTC, converted to floats
     // at the same amplitude: the established way of doing what we do.
@@ -106,7 +141,7 @@ namespace
         ltc_encoder_free (encoder);
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (libltcEncoder);
+    BENCHMARK (libltcEncoder)->Apply (fastestOfFive);
 
     // Storing a constant into a stereo second of samples: what memory alone costs.
     void constantFill (benchmark::State& state)
@@ -127,7 +162,25 @@ namespace
 
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (constantFill);
-}
+    BENCHMARK (constantFill)->Apply (fastestOfFive);
 
-BENCHMARK_MAIN();
+    // What the audio callback's floating-point mode switch (flush denormals to
+    // zero for the call, then the previous mode again) costs per sample, once
+    // per block of the given size.
+    void denormalModeSwitch (benchmark::State& state)
+    {
+        const auto blockSize = (int) state.range (0);
+
+        for (auto _ : state)
+        {
+            for (int start = 0; start < samplesPerSecond; start += blockSize)
+            {
+                const juce::ScopedNoDenormals noDenormals;
+                benchmark::ClobberMemory();
+            }
+        }
+
+        setItems (state, samplesPerSecond);
+    }
+    BENCHMARK (denormalModeSwitch)->Apply (fastestOfFive)->Arg (32)->Arg (512);
+} // namespace

@@ -21,6 +21,9 @@ packages=(
     clang libclang-rt-14-dev lld
     fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
     jackd2 jack-capture jalv lilv-utils lv2-dev sordi
+    # the Debian package (cpack, dpkg-shlibdeps from dpkg-dev) and the checks
+    # of what it installs; Ardour, the DAW the plug-ins are tested in
+    dpkg-dev lintian desktop-file-utils ardour
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include "CheckReport.h"
 #include "CommandLine.h"
 #include "LtcFileCheck.h"
+#include "PrintableText.h"
 #include "ProgressLine.h"
 
 #include <cerrno>
@@ -48,8 +49,9 @@ namespace
 
 int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
 {
+    // The name as the user typed it, escaped where it would not print.
     const auto name =
-        settings.readsStandardInput() ? juce::String ("standard input") : juce::String (settings.inputPath);
+        settings.readsStandardInput() ? juce::String ("standard input") : printableText (settings.inputPath);
     const auto fail = [&output, &name] (const juce::String& why)
     {
         output.error ("cannot check '" + name + "': " + why);

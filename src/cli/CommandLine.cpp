@@ -1,16 +1,17 @@
 #include "CommandLine.h"
 
-#include "CheckCommandLine.h"
+#include "PrintableText.h"
 #include "TimecodeOptions.h"
 #include "engine/TimecodeCounting.h"
+
+#include <algorithm>
 
 namespace
 {
     const juce::String programName ("tovi-ltc");
-    const juce::String commandNames ("the commands are 'render' and 'check'");
 
-    const juce::String rateRange (juce::String (RenderSettings::lowestSampleRate) + " ... "
-                                  + juce::String (RenderSettings::highestSampleRate));
+    const juce::String rateRange (juce::String (RenderSettings::lowestSampleRate) + " ... " +
+                                  juce::String (RenderSettings::highestSampleRate));
 
     const juce::String dropFrameRule ("there is no such time in drop-frame timecode, which leaves out frame numbers 00 "
                                       "and 01 at the start of every minute except minutes 00, 10, 20, 30, 40 and 50");
@@ -26,46 +27,50 @@ namespace
         return "1 ... " + juce::String (framesPerDay (format)) + " frames, or 00:00:00:01 ... 24:00:00:00";
     }
 
-    /** A run of 1 to 9 decimal digits and nothing else; -1 for anything else. */
-    int64_t parseDigits (const juce::String& text) noexcept
+    bool isDigits (const std::string& text) noexcept
     {
-        if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789"))
+        return !text.empty() && std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
+    }
+
+    /** A run of 1 to 9 decimal digits and nothing else; -1 for anything else. */
+    int64_t parseDigits (const std::string& text) noexcept
+    {
+        if (text.size() > 9 || !isDigits (text))
             return -1;
 
-        return text.getLargeIntValue();
+        int64_t value = 0;
+
+        for (auto c : text)
+            value = value * 10 + (c - '0');
+
+        return value;
     }
 
     /** "HH:MM:SS:FF", each field one or two digits; fields stay unchecked.
         Drop-frame times may be written "HH:MM:SS;FF" as well.
     */
-    bool splitTimecode (const juce::String& text, Timecode& t)
+    bool splitTimecode (const std::string& text, Timecode& t)
     {
-        const auto semicolon = text.indexOfChar (';');
-
-        if (semicolon >= 0 && (semicolon != text.lastIndexOfAnyOf (":;") || text.lastIndexOfChar (';') != semicolon))
-            return false;
-
-        const auto fields = juce::StringArray::fromTokens (text.replaceCharacter (';', ':'), ":", "");
-
-        if (fields.size() != 4)
-            return false;
-
         int32_t values[4];
+        size_t from = 0;
 
         for (int i = 0; i < 4; ++i)
         {
-            if (fields[i].length() > 2)
+            const auto end = i < 2 ? text.find (':', from) : i == 2 ? text.find_first_of (":;", from) : text.size();
+
+            if (end == std::string::npos)
                 return false;
 
-            const auto v = parseDigits (fields[i]);
+            const auto field = text.substr (from, end - from);
 
-            if (v < 0)
+            if (field.size() > 2 || !isDigits (field))
                 return false;
 
-            values[i] = static_cast<int32_t> (v);
+            values[i] = static_cast<int32_t> (parseDigits (field));
+            from = end + 1;
         }
 
-        t = { values[0], values[1], values[2], values[3] };
+        t = {values[0], values[1], values[2], values[3]};
         return true;
     }
 
@@ -88,25 +93,20 @@ namespace
         return {};
     }
 
-    juce::String quoted (const juce::String& text)
-    {
-        return "'" + text + "'";
-    }
-
     /** A semicolon before the frames marks drop-frame timecode; elsewhere it is a mistake worth naming. */
-    juce::String semicolonFault (const juce::String& text, const TimecodeFormat& format)
+    juce::String semicolonFault (const std::string& text, const TimecodeFormat& format)
     {
-        if (text.containsChar (';') && !format.usesDropFrame())
+        if (text.find (';') != std::string::npos && !format.usesDropFrame())
             return "';' marks drop-frame timecode: write HH:MM:SS:FF, or add --fps 29.97 --drop-frame";
         return {};
     }
 
-    juce::Result parseStart (const juce::String& text, const TimecodeFormat& format, Timecode& start)
+    juce::Result parseStart (const std::string& text, const TimecodeFormat& format, Timecode& start)
     {
         Timecode t;
 
-        if (! splitTimecode (text, t))
-            return juce::Result::fail ("invalid start time " + quoted (text) + ": expected HH:MM:SS:FF, " +
+        if (!splitTimecode (text, t))
+            return juce::Result::fail ("invalid start time " + quotedText (text) + ": expected HH:MM:SS:FF, " +
                                        startRange (format));
 
         auto fault = semicolonFault (text, format);
@@ -118,7 +118,7 @@ namespace
             fault = fieldFault (t, format);
 
         if (fault.isNotEmpty())
-            return juce::Result::fail ("invalid start time " + quoted (text) + ": " + fault +
+            return juce::Result::fail ("invalid start time " + quotedText (text) + ": " + fault +
                                        " (valid start times at " + describeTimecodeFormat (format) + " are " +
                                        startRange (format) + ")");
 
@@ -126,10 +126,10 @@ namespace
         return juce::Result::ok();
     }
 
-    juce::Result parseDuration (const juce::String& text, const TimecodeFormat& format, int64_t& duration)
+    juce::Result parseDuration (const std::string& text, const TimecodeFormat& format, int64_t& duration)
     {
         const auto invalid = [&text] (const juce::String& why)
-        { return juce::Result::fail ("invalid duration " + quoted (text) + ": " + why); };
+        { return juce::Result::fail ("invalid duration " + quotedText (text) + ": " + why); };
 
         const auto range = durationRange (format);
         int64_t frames = parseDigits (text);
@@ -138,9 +138,9 @@ namespace
         {
             Timecode t;
 
-            if (! splitTimecode (text, t))
+            if (!splitTimecode (text, t))
             {
-                if (text.startsWithChar ('-'))
+                if (!text.empty() && text.front() == '-')
                     return invalid ("must be " + range);
 
                 return invalid ("expected a number of frames or HH:MM:SS:FF, " + range);
@@ -167,28 +167,28 @@ namespace
         return juce::Result::ok();
     }
 
-    juce::Result parseRate (const juce::String& text, int& rate)
+    juce::Result parseRate (const std::string& text, int& rate)
     {
         const auto v = parseDigits (text);
 
         if (v < RenderSettings::lowestSampleRate || v > RenderSettings::highestSampleRate)
-            return juce::Result::fail ("invalid sample rate " + quoted (text) + ": must be a whole number of Hz, "
-                                       + rateRange);
+            return juce::Result::fail ("invalid sample rate " + quotedText (text) + ": must be a whole number of Hz, " +
+                                       rateRange);
 
         rate = static_cast<int> (v);
         return juce::Result::ok();
     }
 
-    juce::Result parseChannels (const juce::String& text, int& channels)
+    juce::Result parseChannels (const std::string& text, int& channels)
     {
         if (text != "1" && text != "2")
-            return juce::Result::fail ("invalid channel count " + quoted (text) + ": must be 1 or 2");
+            return juce::Result::fail ("invalid channel count " + quotedText (text) + ": must be 1 or 2");
 
-        channels = text.getIntValue();
+        channels = text == "1" ? 1 : 2;
         return juce::Result::ok();
     }
 
-    juce::Result parseFormat (const juce::String& text, SampleFormat& format)
+    juce::Result parseFormat (const std::string& text, SampleFormat& format)
     {
         if (text == "16")
             format = SampleFormat::int16;
@@ -200,91 +200,287 @@ namespace
             return juce::Result::fail ("invalid sample format '32': 32-bit samples are float here, write 32f "
                                        "(valid formats are 16, 24 and 32f)");
         else
-            return juce::Result::fail ("invalid sample format " + quoted (text) + ": must be 16, 24 or 32f");
+            return juce::Result::fail ("invalid sample format " + quotedText (text) + ": must be 16, 24 or 32f");
 
         return juce::Result::ok();
     }
 
-    juce::Result parseOutput (const juce::String& text, std::string& path)
+    juce::Result parseOutput (const std::string& text, std::string& path)
     {
-        if (text.isEmpty())
+        if (text.empty())
             return juce::Result::fail ("the output file name is empty: give a file name, or - for standard output");
 
-        path = text.toStdString();
+        path = text;
         return juce::Result::ok();
     }
 
-    /** What the options of render ask for. The start and the duration are
-        read once every option is in, as their range depends on --fps and
-        --drop-frame wherever those stand.
-    */
-    struct RenderRequest
+    /** check's --channel: counted from 1; how many the file has is known only once it is open. */
+    juce::Result parseCheckChannel (const std::string& text, int& channel)
     {
-        RenderSettings settings;
-        juce::String startText, durationText;
+        const auto v = parseDigits (text);
+
+        if (v < 1 || v > 99999)
+            return juce::Result::fail ("invalid channel " + quotedText (text) + ": channels are counted from 1");
+
+        channel = static_cast<int> (v);
+        return juce::Result::ok();
+    }
+
+    //==============================================================================
+    /** What the options ask for, as far as each can tell alone. render reads
+        the start and the duration once every option is in, as their range
+        depends on --fps and --drop-frame wherever those stand.
+    */
+    struct Request
+    {
+        CommandLine result;
+        std::string startText, durationText;
         bool startGiven = false, durationGiven = false;
         bool dropFrame = false, userBitsGiven = false, dateGiven = false;
     };
 
-    struct ValueOption
+    /** One option of a command: its names, whether it takes a value, and what
+        it does with it. A switch (no value) gets an empty string.
+    */
+    struct Option
     {
-        const char* longName;
-        const char* shortName;
-        const char* whatItTakes;
-        juce::Result (*apply) (const juce::String&, RenderRequest&);
+        const char* longName;  // without the two dashes
+        char shortName;        // 0 for none
+        const char* valueHint; // what the value is, for messages; nullptr for a switch
+        juce::Result (*apply) (const std::string& value, Request&);
+
+        bool takesValue() const noexcept { return valueHint != nullptr; }
+        juce::String name() const { return "--" + juce::String (longName); }
     };
 
-    const ValueOption valueOptions[] = {
-        {"--start", "-s", "a start time HH:MM:SS:FF",
-         [] (const juce::String& v, RenderRequest& r)
+    juce::Result noEffect (const std::string&, Request&) { return juce::Result::ok(); }
+
+    // Understood everywhere; they win over any other argument.
+    const Option helpOption{"help", 'h', nullptr, noEffect};
+    const Option versionOption{"version", 'V', nullptr, noEffect};
+
+    const Option renderOptions[] = {
+        {"start", 's', "a start time HH:MM:SS:FF",
+         [] (const std::string& v, Request& r)
          {
              r.startText = v;
              r.startGiven = true;
              return juce::Result::ok();
          }},
-        {"--duration", "-d", "a duration HH:MM:SS:FF or a number of frames",
-         [] (const juce::String& v, RenderRequest& r)
+        {"duration", 'd', "a duration HH:MM:SS:FF or a number of frames",
+         [] (const std::string& v, Request& r)
          {
              r.durationText = v;
              r.durationGiven = true;
              return juce::Result::ok();
          }},
-        {"--rate", "-r", "a sample rate in Hz",
-         [] (const juce::String& v, RenderRequest& r) { return parseRate (v, r.settings.sampleRate); }},
-        {"--channels", "-c", "1 or 2",
-         [] (const juce::String& v, RenderRequest& r) { return parseChannels (v, r.settings.numChannels); }},
-        {"--bits", "-b", "16, 24 or 32f",
-         [] (const juce::String& v, RenderRequest& r) { return parseFormat (v, r.settings.format); }},
-        {"--output", "-o", "a file name, or - for standard output",
-         [] (const juce::String& v, RenderRequest& r) { return parseOutput (v, r.settings.outputPath); }},
-        {"--fps", "", "a frame rate: 24, 25, 29.97 or 30",
-         [] (const juce::String& v, RenderRequest& r)
-         { return parseFrameRateOption (v, r.settings.frameFormat.timecode.rate); }},
-        {"--user-bits", "", "eight hexadecimal digits",
-         [] (const juce::String& v, RenderRequest& r)
+        {"fps", 0, "a frame rate: 24, 25, 29.97 or 30",
+         [] (const std::string& v, Request& r)
+         { return parseFrameRateOption (v, r.result.settings.frameFormat.timecode.rate); }},
+        {"drop-frame", 0, nullptr,
+         [] (const std::string&, Request& r)
+         {
+             r.dropFrame = true;
+             return juce::Result::ok();
+         }},
+        {"user-bits", 0, "eight hexadecimal digits",
+         [] (const std::string& v, Request& r)
          {
              r.userBitsGiven = true;
-             return parseUserBitsOption (v, r.settings.frameFormat.userBits);
+             return parseUserBitsOption (v, r.result.settings.frameFormat.userBits);
          }},
-        {"--date", "", "a date YYYY-MM-DD",
-         [] (const juce::String& v, RenderRequest& r)
+        {"date", 0, "a date YYYY-MM-DD",
+         [] (const std::string& v, Request& r)
          {
-             CalendarDate date;
-             const auto parsed = parseDateOption (v, date);
-             r.settings.frameFormat.userBits = userBitsFromDate (date);
-             r.settings.frameFormat.userBitsHoldDate = true;
              r.dateGiven = true;
-             return parsed;
+             CalendarDate date;
+
+             if (const auto parsed = parseDateOption (v, date); parsed.failed())
+                 return parsed;
+
+             r.result.settings.frameFormat.userBits = userBitsFromDate (date);
+             r.result.settings.frameFormat.userBitsHoldDate = true;
+             return juce::Result::ok();
+         }},
+        {"rate", 'r', "a sample rate in Hz",
+         [] (const std::string& v, Request& r) { return parseRate (v, r.result.settings.sampleRate); }},
+        {"channels", 'c', "1 or 2",
+         [] (const std::string& v, Request& r) { return parseChannels (v, r.result.settings.numChannels); }},
+        {"bits", 'b', "16, 24 or 32f",
+         [] (const std::string& v, Request& r) { return parseFormat (v, r.result.settings.format); }},
+        {"output", 'o', "a file name, or - for standard output",
+         [] (const std::string& v, Request& r) { return parseOutput (v, r.result.settings.outputPath); }},
+        {"force", 'f', nullptr,
+         [] (const std::string&, Request& r)
+         {
+             r.result.settings.replaceExisting = true;
+             return juce::Result::ok();
          }},
     };
 
-    const ValueOption* findValueOption (const juce::String& name)
-    {
-        for (const auto& option : valueOptions)
-            if (name == option.longName || (*option.shortName != 0 && name == option.shortName))
-                return &option;
+    const Option checkOptions[] = {
+        {"channel", 0, "a channel number, counted from 1",
+         [] (const std::string& v, Request& r) { return parseCheckChannel (v, r.result.check.channel); }},
+        {"json", 0, nullptr,
+         [] (const std::string&, Request& r)
+         {
+             r.result.check.json = true;
+             return juce::Result::ok();
+         }},
+    };
 
-        return nullptr;
+    //==============================================================================
+    /** The arguments of one command, split into options (with their values) and
+        operands, before any value is looked at.
+    */
+    struct SplitArguments
+    {
+        struct Occurrence
+        {
+            const Option* option;
+            std::string value;
+        };
+
+        std::vector<Occurrence> options;
+        std::vector<std::string> operands;
+        const Option* information = nullptr; // the first --help or --version
+        juce::String error;                  // the first argument that is not understood
+
+        void fail (const juce::String& message)
+        {
+            if (error.isEmpty())
+                error = message;
+        }
+    };
+
+    template <typename Options>
+    SplitArguments splitArguments (const std::vector<std::string>& args, size_t first, const Options& options)
+    {
+        SplitArguments result;
+
+        const auto findLong = [&options] (const std::string& name) -> const Option*
+        {
+            for (const auto* o : {&helpOption, &versionOption})
+                if (name == o->longName)
+                    return o;
+
+            for (const auto& o : options)
+                if (name == o.longName)
+                    return &o;
+
+            return nullptr;
+        };
+
+        const auto findShort = [&options] (char name) -> const Option*
+        {
+            for (const auto* o : {&helpOption, &versionOption})
+                if (name == o->shortName)
+                    return o;
+
+            for (const auto& o : options)
+                if (o.shortName != 0 && name == o.shortName)
+                    return &o;
+
+            return nullptr;
+        };
+
+        const auto add = [&result] (const Option* option, std::string value)
+        {
+            if (option == &helpOption || option == &versionOption)
+            {
+                if (result.information == nullptr)
+                    result.information = option;
+
+                return;
+            }
+
+            result.options.push_back ({option, std::move (value)});
+        };
+
+        for (size_t i = first; i < args.size(); ++i)
+        {
+            const auto& arg = args[i];
+
+            if (arg == "--")
+            {
+                result.operands.insert (result.operands.end(), args.begin() + static_cast<std::ptrdiff_t> (i) + 1,
+                                        args.end());
+                break;
+            }
+
+            if (arg.rfind ("--", 0) == 0)
+            {
+                const auto equals = arg.find ('=');
+                const auto name = arg.substr (2, equals == std::string::npos ? std::string::npos : equals - 2);
+                const auto* option = findLong (name);
+
+                if (option == nullptr)
+                {
+                    result.fail ("unknown option " + quotedText (arg.substr (0, equals)));
+                    continue;
+                }
+
+                if (equals != std::string::npos)
+                {
+                    if (option->takesValue())
+                        add (option, arg.substr (equals + 1));
+                    else
+                        result.fail (quotedText (option->name().toStdString()) + " takes no value");
+                }
+                else if (!option->takesValue())
+                {
+                    add (option, {});
+                }
+                else if (i + 1 < args.size())
+                {
+                    add (option, args[++i]);
+                }
+                else
+                {
+                    result.fail (option->name() + " needs a value: " + option->valueHint);
+                }
+
+                continue;
+            }
+
+            if (arg.size() < 2 || arg.front() != '-')
+            {
+                result.operands.push_back (arg);
+                continue;
+            }
+
+            // One or more short options: switches may be bundled, and the
+            // first that takes a value takes the rest of the argument, or
+            // else the next argument.
+            for (size_t k = 1; k < arg.size(); ++k)
+            {
+                const auto* option = findShort (arg[k]);
+
+                if (option == nullptr)
+                {
+                    result.fail ("unknown option " + quotedText (std::string ("-") + arg[k]) +
+                                 (arg.size() > 2 ? " in " + quotedText (arg) : juce::String()));
+                    break;
+                }
+
+                if (!option->takesValue())
+                {
+                    add (option, {});
+                    continue;
+                }
+
+                if (k + 1 < arg.size())
+                    add (option, arg.substr (k + 1));
+                else if (i + 1 < args.size())
+                    add (option, args[++i]);
+                else
+                    result.fail (option->name() + " needs a value: " + option->valueHint);
+
+                break;
+            }
+        }
+
+        return result;
     }
 
     CommandLine failure (const juce::String& message)
@@ -295,10 +491,38 @@ namespace
         return result;
     }
 
-    /** Checks what only the options together can tell, then reads the start and the duration. */
-    CommandLine finishRender (RenderRequest& request)
+    CommandLine information (const Option& option)
     {
-        auto& settings = request.settings;
+        CommandLine result;
+        result.action = &option == &helpOption ? CommandLine::Action::showHelp : CommandLine::Action::showVersion;
+        return result;
+    }
+
+    /** Applies each option in the order given; each may be given once. */
+    juce::Result applyOptions (const SplitArguments& split, Request& request)
+    {
+        std::vector<const Option*> seen;
+
+        for (const auto& occurrence : split.options)
+        {
+            const auto* option = occurrence.option;
+
+            if (std::find (seen.begin(), seen.end(), option) != seen.end())
+                return juce::Result::fail (option->name() + " is given twice; give each option once");
+
+            seen.push_back (option);
+
+            if (const auto applied = option->apply (occurrence.value, request); applied.failed())
+                return applied;
+        }
+
+        return juce::Result::ok();
+    }
+
+    /** Checks what only the options together can tell, then reads the start and the duration. */
+    CommandLine finishRender (Request& request)
+    {
+        auto& settings = request.result.settings;
         auto& format = settings.frameFormat.timecode;
 
         if (request.dropFrame)
@@ -317,6 +541,7 @@ namespace
             if (const auto parsed = parseStart (request.startText, format, settings.start); parsed.failed())
                 return failure (parsed.getErrorMessage());
 
+        // Both are required.
         if (!request.durationGiven)
             return failure ("render needs --duration: " + durationRange (format));
 
@@ -326,106 +551,113 @@ namespace
         if (settings.outputPath.empty())
             return failure ("render needs an output file: -o FILE, or -o - for standard output");
 
-        CommandLine result;
-        result.action = CommandLine::Action::render;
-        result.settings = settings;
-        return result;
+        request.result.action = CommandLine::Action::render;
+        return request.result;
     }
-}
 
-CommandLine parseCommandLine (const std::vector<juce::String>& args)
-{
-    // --help and --version win wherever they stand, as in most tools.
-    for (const auto& arg : args)
+    CommandLine parseRender (const std::vector<std::string>& args)
     {
-        if (arg == "--help" || arg == "-h")
-            return {CommandLine::Action::showHelp, {}, {}, {}};
+        const auto split = splitArguments (args, 1, renderOptions);
 
-        if (arg == "--version" || arg == "-V")
-            return {CommandLine::Action::showVersion, {}, {}, {}};
+        if (split.information != nullptr)
+            return information (*split.information);
+
+        if (split.error.isNotEmpty())
+            return failure (split.error);
+
+        Request request;
+
+        if (const auto applied = applyOptions (split, request); applied.failed())
+            return failure (applied.getErrorMessage());
+
+        if (!split.operands.empty())
+            return failure ("unexpected argument " + quotedText (split.operands.front()) +
+                            "; give the output file with -o, and values after their option");
+
+        return finishRender (request);
     }
 
+    CommandLine parseCheck (const std::vector<std::string>& args)
+    {
+        const auto split = splitArguments (args, 1, checkOptions);
+
+        if (split.information != nullptr)
+            return information (*split.information);
+
+        if (split.error.isNotEmpty())
+            return failure (split.error);
+
+        Request request;
+
+        if (const auto applied = applyOptions (split, request); applied.failed())
+            return failure (applied.getErrorMessage());
+
+        const auto& files = split.operands;
+
+        if (files.empty())
+            return failure ("check needs a file: " + programName + " check FILE, or - for standard input");
+
+        if (files.size() > 1)
+            return failure ("check reads one file at a time; " + quotedText (files[1]) + " is a second one");
+
+        if (files.front().empty())
+            return failure ("the file name is empty: give a WAV file, or - for standard input");
+
+        request.result.action = CommandLine::Action::check;
+        request.result.check.inputPath = files.front();
+        return request.result;
+    }
+
+    struct Command
+    {
+        const char* name;
+        CommandLine (*parse) (const std::vector<std::string>& args); // args[0] is the command's name
+    };
+
+    const Command commands[] = {
+        {"render", parseRender},
+        {"check", parseCheck},
+    };
+
+    juce::String commandNames()
+    {
+        juce::StringArray names;
+
+        for (const auto& command : commands)
+            names.add ("'" + juce::String (command.name) + "'");
+
+        if (names.size() == 1)
+            return "the command is " + names[0];
+
+        const auto last = names[names.size() - 1];
+        names.removeRange (names.size() - 1, 1);
+        return "the commands are " + names.joinIntoString (", ") + " and " + last;
+    }
+} // namespace
+
+CommandLine parseCommandLine (const std::vector<std::string>& args)
+{
     if (args.empty())
-        return failure ("no command given; " + commandNames);
+        return failure ("no command given; " + commandNames());
 
-    if (args[0] == "check")
-    {
-        CommandLine result;
-        result.action = CommandLine::Action::check;
+    for (const auto& command : commands)
+        if (args[0] == command.name)
+            return command.parse (args);
 
-        if (const auto parsed = parseCheckArguments (args, 1, result.check); parsed.failed())
-            return failure (parsed.getErrorMessage());
+    // Before or without a known command only --help and --version mean anything.
+    const auto split = splitArguments (args, args[0].rfind ('-', 0) == 0 ? 0 : 1, std::vector<Option>{});
 
-        return result;
-    }
+    if (split.information != nullptr)
+        return information (*split.information);
 
-    if (args[0] != "render")
-    {
-        if (args[0].startsWithChar ('-'))
-            return failure ("the command comes first: " + programName + " render [options], or " + programName +
-                            " check FILE");
+    if (args[0].size() > 1 && args[0].front() == '-')
+        return failure ("the command comes first: " + programName + " render [options], or " + programName +
+                        " check FILE");
 
-        return failure ("unknown command " + quoted (args[0]) + "; " + commandNames);
-    }
-
-    RenderRequest request;
-
-    for (size_t i = 1; i < args.size(); ++i)
-    {
-        auto name = args[i];
-        juce::String value;
-        bool hasInlineValue = false;
-
-        if (name.startsWith ("--") && name.containsChar ('='))
-        {
-            value = name.fromFirstOccurrenceOf ("=", false, false);
-            name = name.upToFirstOccurrenceOf ("=", false, false);
-            hasInlineValue = true;
-        }
-
-        if (name == "--force" || name == "-f" || name == "--drop-frame")
-        {
-            if (hasInlineValue)
-                return failure (quoted (name) + " takes no value");
-
-            if (name == "--drop-frame")
-                request.dropFrame = true;
-            else
-                request.settings.replaceExisting = true;
-
-            continue;
-        }
-
-        const auto* option = findValueOption (name);
-
-        if (option == nullptr)
-        {
-            if (name.startsWithChar ('-') && name != "-")
-                return failure ("unknown option " + quoted (args[i]));
-
-            return failure ("unexpected argument " + quoted (args[i])
-                            + "; give the output file with -o, and values after their option");
-        }
-
-        if (! hasInlineValue)
-        {
-            if (i + 1 >= args.size())
-                return failure (juce::String (option->longName) + " needs a value: " + option->whatItTakes);
-
-            value = args[++i];
-        }
-
-        if (const auto parsed = option->apply (value, request); parsed.failed())
-            return failure (parsed.getErrorMessage());
-    }
-
-    return finishRender (request);
+    return failure ("unknown command " + quotedText (args[0]) + "; " + commandNames());
 }
 
-juce::String versionText()
-{
-    return programName + " " + TOVI_LTC_VERSION;
-}
+juce::String versionText() { return programName + " " + TOVI_LTC_VERSION; }
 
 juce::String helpText()
 {
@@ -457,10 +689,12 @@ Options of render:
   -c, --channels N         1 or 2, both with the same signal (default 1)
   -b, --bits FORMAT        16 or 24 for integer PCM, 32f for 32-bit float (default 24)
   -o, --output FILE        the WAV file to write; - writes it to standard output
-  -f, --force              replace FILE if it exists
+  -f, --force              replace FILE if it exists, as the shell's > would: the new
+                           file keeps the old one's permissions (and owner, where the
+                           system allows it); a symbolic link is kept and the file it
+                           points to is replaced; a file you may not write is refused
   -h, --help               show this text
   -V, --version            show the version
-  Options take their value as the next argument or after '=' (--rate=44100).
 
 The start and the duration must exist at the chosen rate: 05:00:00:29 is a time at 30
 fps but not at 25, and 00:01:00:00 does not exist in drop-frame. LTC runs at 80 bits a
@@ -472,9 +706,11 @@ nearest integer, halves away from zero, limited to the N-bit range: +0.5 is 1638
 bits and 4194304 in 24 bits, -0.5 the negatives of these. Files larger than 4 GiB are
 written as RF64.
 
-FILE appears only when it is complete: the samples go to a temporary file in the same
-folder, which is renamed at the end and removed on any failure or interruption.
-On a terminal a progress line shows on standard error for renders longer than a second.
+FILE appears only when it is complete: the samples go to a hidden temporary file in the
+folder FILE is written to, which is renamed at the end. The temporary file is removed on
+any failure or interruption: on every signal that ends the program, though not on SIGKILL
+or a power cut. On a terminal a progress line shows on standard error for renders longer
+than a second.
 
 Options of check:
   FILE                     a WAV or RF64 file, 16, 24 or 32-bit integer or 32-bit float;
@@ -488,10 +724,16 @@ every break in the timecode (a jump, a repeated or missing frame, a dropout of t
 signal) with its place in the file as a sample and a time. It also says how far the
 frames start from an ideal clock at the frame rate, in samples.
 
-Exit status of render: 0 done, 1 the file could not be written, 2 the command line is
-invalid; on SIGINT, SIGTERM or SIGHUP the temporary file is removed and the signal ends
-the program. Exit status of check: 0 the timecode is continuous, 1 it is not (or there
-is none), 2 the command line is invalid or the file cannot be read as WAV.
+Values follow their option as the next argument, after '=' (--rate=44100) or right
+after a short option (-r44100); switches may be bundled (-fo ltc.wav). Each option may
+be given once; '--' ends the options, so that 'tovi-ltc check -- -take1.wav' reads a
+file whose name starts with '-'.
+
+Exit status of render: 0 done, 1 the file (or, for --help and --version, standard
+output) could not be written, 2 the command line is invalid; a signal ends the program
+as it would any other, after the temporary file is removed. Exit status of check: 0 the
+timecode is continuous, 1 it is not (or there is none), 2 the command line is invalid
+or the file cannot be read as WAV.
 
 Examples:
   tovi-ltc render --start 10:00:00:00 --duration 00:05:00:00 --rate 48000 -o ltc.wav

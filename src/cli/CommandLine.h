@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
 #include <vector>
 
 /** What the arguments ask for: a render or a check with its settings, the
@@ -28,8 +29,16 @@ struct CommandLine
     CheckSettings check;
 };
 
-/** Reads the arguments that follow the program name. */
-CommandLine parseCommandLine (const std::vector<juce::String>& args);
+/** Reads the arguments that follow the program name, byte for byte as the
+    shell passed them: a file name need not be UTF-8.
+
+    Options follow the usual conventions: "--name value", "--name=value",
+    "-x value" and "-xvalue"; switches may be bundled ("-fo ltc.wav"); a
+    value is taken as it stands even when it starts with '-' ("-o -h" names
+    the file "-h"); "--" ends the options. An option given twice is an error.
+    --help and --version win wherever they stand as options.
+*/
+CommandLine parseCommandLine (const std::vector<std::string>& args);
 
 /** The text of --help. */
 juce::String helpText();
@@ -47,4 +56,4 @@ namespace ExitCode
     inline constexpr int continuous = 0;
     inline constexpr int notContinuous = 1;
     inline constexpr int badInput = 2;
-}
+} // namespace ExitCode

@@ -4,20 +4,35 @@
 #include "OutputFile.h"
 #include "ProgressLine.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace
 {
-    void printTo (std::FILE* stream, const juce::String& text)
+    /** False when the text could not be written, with errno telling why. */
+    bool printTo (std::FILE* stream, const juce::String& text)
     {
-        std::fputs (text.toRawUTF8(), stream);
-        std::fflush (stream);
+        errno = 0;
+        const bool written = std::fputs (text.toRawUTF8(), stream) >= 0;
+        return std::fflush (stream) == 0 && written && std::ferror (stream) == 0;
     }
 
     void printError (const juce::String& message)
     {
         printTo (stderr, "tovi-ltc: " + message + "\n");
+    }
+
+    /** Prints --help or --version; a full disk or a closed pipe is an error, not success. */
+    int printInformation (const juce::String& text)
+    {
+        if (printTo (stdout, text))
+            return ExitCode::success;
+
+        const auto error = errno != 0 ? errno : EIO;
+        printError ("cannot write standard output: " + juce::String (std::strerror (error)));
+        return ExitCode::cannotWrite;
     }
 
     int render (const RenderSettings& settings)
@@ -73,22 +88,18 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    std::vector<juce::String> args;
-
-    for (int i = 1; i < argc; ++i)
-        args.push_back (juce::String::fromUTF8 (argv[i]));
+    // As the bytes came: file names need not be UTF-8.
+    const std::vector<std::string> args (argv + 1, argv + argc);
 
     const auto commandLine = parseCommandLine (args);
 
     switch (commandLine.action)
     {
         case CommandLine::Action::showHelp:
-            printTo (stdout, helpText());
-            return ExitCode::success;
+            return printInformation (helpText());
 
         case CommandLine::Action::showVersion:
-            printTo (stdout, versionText() + "\n");
-            return ExitCode::success;
+            return printInformation (versionText() + "\n");
 
         case CommandLine::Action::render:
             return render (commandLine.settings);

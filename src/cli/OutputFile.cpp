@@ -1,6 +1,10 @@
 #include "OutputFile.h"
 
+#include "PrintableText.h"
+
+#include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,19 +18,56 @@ namespace
     // async-signal-safe calls, unlink among them, so the path waits in a fixed
     // buffer; it changes only while the signals are blocked, so a handler
     // never sees it half written.
-    char pendingPath[4096];
+    char pendingPath[PATH_MAX];
     volatile std::sig_atomic_t hasPendingPath = 0;
 
-    constexpr int cleanupSignals[] = { SIGINT, SIGTERM, SIGHUP };
-
-    void removePendingFileAndReraise (int signalNumber)
+    /** Every signal whose default action ends the program, and that a program
+        may catch. SIGXFSZ is left out: it is ignored, so that a file-size limit
+        shows up as a failed write, which removes the file anyway.
+    */
+    sigset_t cleanupSignals()
     {
+        sigset_t set;
+        sigemptyset (&set);
+
+        for (int s = 1; s < NSIG; ++s)
+        {
+            switch (s)
+            {
+                case SIGKILL:
+                case SIGSTOP: // cannot be caught
+                case SIGCHLD:
+                case SIGCONT:
+                case SIGURG:
+                case SIGWINCH: // ignored by default
+                case SIGTSTP:
+                case SIGTTIN:
+                case SIGTTOU: // stop the program, which may go on later
+                case SIGXFSZ:
+                    break;
+
+                default:
+                    sigaddset (&set, s);
+                    break;
+            }
+        }
+
+        return set;
+    }
+
+    void removePendingFileAndResend (int signalNumber)
+    {
+        const auto savedErrno = errno;
+
         if (hasPendingPath != 0)
             ::unlink (pendingPath);
 
-        // Die of the signal itself, so that the parent sees how we ended.
+        // Die of the signal itself, so that the parent sees how we ended: it is
+        // blocked while this handler runs and arrives, with the default action,
+        // as soon as the handler returns.
         ::signal (signalNumber, SIG_DFL);
         ::raise (signalNumber);
+        errno = savedErrno;
     }
 
     void installSignalHandlers()
@@ -37,38 +78,38 @@ namespace
             return;
 
         installed = true;
+        const auto signals = cleanupSignals();
 
-        for (auto signalNumber : cleanupSignals)
+        for (int s = 1; s < NSIG; ++s)
         {
-            struct sigaction action = {};
-            action.sa_handler = removePendingFileAndReraise;
-            sigemptyset (&action.sa_mask);
+            if (sigismember (&signals, s) != 1)
+                continue;
 
+            // A signal that is ignored (nohup) or already handled (by a
+            // sanitizer) is left as it is. Some numbers are the C library's
+            // own and refuse a handler; they never reach us.
             struct sigaction previous = {};
-            ::sigaction (signalNumber, &action, &previous);
 
-            // A signal ignored by whoever started us (nohup) stays ignored.
-            if (previous.sa_handler == SIG_IGN)
-                ::sigaction (signalNumber, &previous, nullptr);
+            if (::sigaction (s, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL ||
+                (previous.sa_flags & SA_SIGINFO) != 0)
+                continue;
+
+            struct sigaction action = {};
+            action.sa_handler = removePendingFileAndResend;
+            action.sa_mask = signals; // one handler at a time
+            ::sigaction (s, &action, nullptr);
         }
 
-        // A file-size limit then shows up as a failed write, which removes
-        // the temporary file, rather than as a signal that kills us outright.
         ::signal (SIGXFSZ, SIG_IGN);
     }
 
-    /** Holds SIGINT, SIGTERM and SIGHUP back for its lifetime. */
+    /** Holds the cleanup signals back for its lifetime. */
     class BlockedCleanupSignals
     {
     public:
         BlockedCleanupSignals()
         {
-            sigset_t blocked;
-            sigemptyset (&blocked);
-
-            for (auto signalNumber : cleanupSignals)
-                sigaddset (&blocked, signalNumber);
-
+            const auto blocked = cleanupSignals();
             ::sigprocmask (SIG_BLOCK, &blocked, &previous);
         }
 
@@ -80,15 +121,7 @@ namespace
         JUCE_DECLARE_NON_COPYABLE (BlockedCleanupSignals)
     };
 
-    juce::String quoted (const std::string& path)
-    {
-        return "'" + juce::String (path) + "'";
-    }
-
-    juce::String systemError (int error)
-    {
-        return juce::String (std::strerror (error));
-    }
+    juce::String systemError (int error) { return juce::String (std::strerror (error)); }
 
     std::string folderOf (const std::string& path)
     {
@@ -104,6 +137,77 @@ namespace
     {
         const auto slash = path.find_last_of ('/');
         return slash == std::string::npos ? path : path.substr (slash + 1);
+    }
+
+    /** The file a chain of symbolic links ends at, which need not exist. */
+    juce::Result followLinks (const std::string& path, std::string& result)
+    {
+        auto current = path;
+
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            struct stat st;
+
+            if (::lstat (current.c_str(), &st) != 0)
+            {
+                if (errno != ENOENT)
+                    return juce::Result::fail ("cannot write " + quotedText (path) + ": " + quotedText (current) +
+                                               ": " + systemError (errno));
+
+                result = current;
+                return juce::Result::ok();
+            }
+
+            if (!S_ISLNK (st.st_mode))
+            {
+                result = current;
+                return juce::Result::ok();
+            }
+
+            // As the system does for > (protected symlinks): a link that another
+            // user left in a sticky, world-writable folder such as /tmp is not
+            // followed, so that nobody can aim someone else's --force elsewhere.
+            struct stat linkFolder;
+
+            if (::stat (folderOf (current).c_str(), &linkFolder) == 0 && (linkFolder.st_mode & S_ISVTX) != 0 &&
+                (linkFolder.st_mode & S_IWOTH) != 0 && st.st_uid != ::geteuid() && st.st_uid != linkFolder.st_uid)
+                return juce::Result::fail ("cannot write " + quotedText (path) + ": the symbolic link " +
+                                           quotedText (current) +
+                                           " belongs to another user and lies in the shared folder " +
+                                           quotedText (folderOf (current)) + ", so it is not followed");
+
+            std::array<char, PATH_MAX> buffer;
+            const auto length = ::readlink (current.c_str(), buffer.data(), buffer.size());
+
+            if (length < 0 || static_cast<size_t> (length) >= buffer.size())
+                return juce::Result::fail ("cannot write " + quotedText (path) + ": cannot read the symbolic link " +
+                                           quotedText (current) +
+                                           (length < 0 ? ": " + systemError (errno) : juce::String()));
+
+            const std::string target (buffer.data(), static_cast<size_t> (length));
+            const auto folder = folderOf (current);
+
+            if ((!target.empty() && target.front() == '/') || folder == ".")
+                current = target;
+            else
+                current = (folder == "/" ? "" : folder) + "/" + target;
+        }
+
+        return juce::Result::fail ("cannot write " + quotedText (path) + ": " + systemError (ELOOP));
+    }
+
+    /** The longest prefix of text, in whole UTF-8 characters, of at most maxBytes. */
+    std::string truncatedUtf8 (const std::string& text, size_t maxBytes)
+    {
+        if (text.size() <= maxBytes)
+            return text;
+
+        auto cut = maxBytes;
+
+        while (cut > 0 && (static_cast<unsigned char> (text[cut]) & 0xc0) == 0x80)
+            --cut;
+
+        return text.substr (0, cut);
     }
 
     /** Renames without ever replacing an existing file. */
@@ -148,16 +252,13 @@ namespace
             ::close (dir);
         }
     }
-}
+} // namespace
 
-OutputFile::~OutputFile()
-{
-    discard();
-}
+OutputFile::~OutputFile() { discard(); }
 
 juce::String OutputFile::describe() const
 {
-    return toStandardOutput ? juce::String ("standard output") : quoted (targetPath);
+    return toStandardOutput ? juce::String ("standard output") : quotedText (userPath);
 }
 
 juce::Result OutputFile::open (const std::string& path, bool replaceExisting)
@@ -176,46 +277,125 @@ juce::Result OutputFile::open (const std::string& path, bool replaceExisting)
         return juce::Result::ok();
     }
 
-    targetPath = path;
+    userPath = targetPath = path;
     replace = replaceExisting;
 
+    if (!path.empty() && path.back() == '/')
+        return juce::Result::fail (describe() + " names a folder; give a file name");
+
+    // The name itself first, without following a link: a link is written
+    // through, as > would, but never by accident.
     struct stat st;
+    bool exists = ::lstat (path.c_str(), &st) == 0;
 
-    if (! path.empty() && path.back() == '/')
-        return juce::Result::fail (quoted (path) + " names a folder; give a file name");
+    if (!exists && errno != ENOENT)
+        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
 
-    if (::stat (path.c_str(), &st) == 0)
+    juce::String linkNote;
+
+    if (exists && S_ISLNK (st.st_mode))
+    {
+        if (const auto followed = followLinks (path, targetPath); followed.failed())
+            return followed;
+
+        linkNote = " (a symbolic link to " + quotedText (targetPath) + ")";
+        exists = ::lstat (targetPath.c_str(), &st) == 0;
+
+        if (!exists && !replaceExisting)
+            return juce::Result::fail (describe() + " is a symbolic link to " + quotedText (targetPath) +
+                                       ", which does not exist; add --force to write the file it points to");
+    }
+
+    if (exists)
     {
         if (S_ISDIR (st.st_mode))
-            return juce::Result::fail (quoted (path) + " is a folder; give a file name");
+            return juce::Result::fail (describe() + linkNote + " is a folder; give a file name");
 
-        if (! S_ISREG (st.st_mode))
-            return juce::Result::fail (quoted (path)
-                                       + " is not a regular file; to write to a pipe or a device, "
-                                         "use -o - and redirect standard output");
+        if (!S_ISREG (st.st_mode))
+            return juce::Result::fail (describe() + linkNote +
+                                       " is not a regular file; to write to a pipe or a device, "
+                                       "use -o - and redirect standard output");
 
-        if (! replaceExisting)
-            return juce::Result::fail (quoted (path) + " already exists; add --force to replace it");
-    }
-    else if (errno != ENOENT)
-    {
-        return juce::Result::fail ("cannot write " + quoted (path) + ": " + systemError (errno));
+        if (!replaceExisting)
+            return juce::Result::fail (describe() + linkNote + " already exists; add --force to replace " +
+                                       (linkNote.isEmpty() ? "it" : "the file it points to"));
+
+        if (const auto replaceable = checkReplaceable (st, folderOf (targetPath)); replaceable.failed())
+            return replaceable;
     }
 
     installSignalHandlers();
 
-    const auto folder = folderOf (path);
-    const auto prefix = (folder == "/" ? "" : folder) + "/." + fileNameOf (path) + ".";
+    if (const auto created = createTemporaryFile (folderOf (targetPath), fileNameOf (targetPath)); created.failed())
+        return created;
+
+    if (exists)
+    {
+        // The replacement looks like what it replaces. Changing the owner
+        // takes privileges; the group alone may be one of the user's own.
+        if (::fchown (fd, st.st_uid, st.st_gid) != 0)
+            (void)::fchown (fd, static_cast<uid_t> (-1), st.st_gid);
+
+        (void)::fchmod (fd, st.st_mode & 07777);
+    }
+
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::checkReplaceable (const struct stat& existing, const std::string& folder) const
+{
+    // > opens the file for writing and fails where that is not allowed; so
+    // does --force, rather than quietly replacing a file its owner protected.
+    if (::access (targetPath.c_str(), W_OK) != 0)
+    {
+        const auto error = errno;
+
+        if (error == EACCES || error == EPERM)
+            return juce::Result::fail (
+                "cannot replace " + describe() + ": you may not write to " +
+                (targetPath == userPath ? "it" : "the file it points to, " + quotedText (targetPath)) + " (" +
+                systemError (error) + "); remove it first if it should go");
+
+        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (error));
+    }
+
+    // In a sticky folder (/tmp) only the owner of a file, or of the folder,
+    // may rename another file over it: find that out now, not after the render.
+    struct stat folderStat;
+    const auto user = ::geteuid();
+
+    if (::stat (folder.c_str(), &folderStat) == 0 && (folderStat.st_mode & S_ISVTX) != 0 && user != 0 &&
+        existing.st_uid != user && folderStat.st_uid != user)
+        return juce::Result::fail ("cannot replace " + describe() + ": it belongs to another user, and the folder " +
+                                   quotedText (folder) +
+                                   " is sticky: only the file's owner may replace it there; write to another name");
+
+    return juce::Result::ok();
+}
+
+juce::Result OutputFile::createTemporaryFile (const std::string& folder, const std::string& name)
+{
+    // ".NAME.XXXXXXXX.part", hidden, in the target's folder so that the rename
+    // stays within one file system. A long NAME is shortened so that the
+    // whole stays within the file system's limit for one name.
+    constexpr size_t addedBytes = 1 + 1 + 8 + 5;
+    auto nameMax = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+
+    if (nameMax <= 0)
+        nameMax = NAME_MAX;
+
+    const auto stem = truncatedUtf8 (name, static_cast<size_t> (std::max<long> (nameMax, addedBytes + 1)) - addedBytes);
+    const auto prefix = (folder == "/" ? "" : folder) + "/." + stem + ".";
 
     for (int attempt = 0; attempt < 100; ++attempt)
     {
         const auto candidate =
-            prefix
-            + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8).toStdString()
-            + ".part";
+            prefix +
+            juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8).toStdString() +
+            ".part";
 
         if (candidate.size() >= sizeof (pendingPath))
-            return juce::Result::fail ("cannot write " + quoted (path) + ": the path is too long");
+            return juce::Result::fail ("cannot write " + describe() + ": " + systemError (ENAMETOOLONG));
 
         BlockedCleanupSignals blocked;
         fd = ::open (candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -232,14 +412,15 @@ juce::Result OutputFile::open (const std::string& path, bool replaceExisting)
             continue;
 
         if (errno == ENOENT)
-            return juce::Result::fail ("cannot write " + quoted (path) + ": the folder " + quoted (folder)
-                                       + " does not exist");
+            return juce::Result::fail ("cannot write " + describe() + ": the folder " + quotedText (folder) +
+                                       " does not exist");
 
-        return juce::Result::fail ("cannot write " + quoted (path) + ": cannot create a file in the folder "
-                                   + quoted (folder) + ": " + systemError (errno));
+        return juce::Result::fail ("cannot write " + describe() + ": cannot create a file in the folder " +
+                                   quotedText (folder) + ": " + systemError (errno));
     }
 
-    return juce::Result::fail ("cannot write " + quoted (path) + ": no free temporary file name in " + quoted (folder));
+    return juce::Result::fail ("cannot write " + describe() + ": no free temporary file name in " +
+                               quotedText (folder));
 }
 
 juce::Result OutputFile::write (const void* data, size_t numBytes)
@@ -248,7 +429,7 @@ juce::Result OutputFile::write (const void* data, size_t numBytes)
 
     while (numBytes > 0)
     {
-        const auto written = ::write (fd, p, std::min<size_t> (numBytes, size_t { 1 } << 30));
+        const auto written = ::write (fd, p, std::min<size_t> (numBytes, size_t{1} << 30));
 
         if (written < 0)
         {
@@ -273,8 +454,12 @@ juce::Result OutputFile::commit()
     jassert (fd >= 0);
 
     // The data reaches the disk before the name does: after a power cut the
-    // name holds the old file or the whole new one.
-    if (::fsync (fd) != 0 || ::close (std::exchange (fd, -1)) != 0)
+    // name holds the old file or the whole new one. A file system may report
+    // a failed write only here.
+    if (::fsync (fd) != 0)
+        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
+
+    if (::close (std::exchange (fd, -1)) != 0)
         return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
 
     {
@@ -283,14 +468,14 @@ juce::Result OutputFile::commit()
         const auto renamed = replace ? ::rename (temporaryPath.c_str(), targetPath.c_str()) == 0
                                      : renameWithoutReplacing (temporaryPath, targetPath);
 
-        if (! renamed)
+        if (!renamed)
         {
             if (errno == EEXIST)
-                return juce::Result::fail (describe()
-                                           + " appeared while rendering and was left alone; "
-                                             "add --force to replace it");
+                return juce::Result::fail (describe() + " appeared while rendering and was left alone; "
+                                                        "add --force to replace it");
 
-            return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
+            return juce::Result::fail ("cannot write " + describe() + ": the finished file could not be renamed to " +
+                                       quotedText (targetPath) + ": " + systemError (errno));
         }
 
         hasPendingPath = 0;
@@ -309,7 +494,7 @@ void OutputFile::discard() noexcept
     if (fd >= 0)
         ::close (std::exchange (fd, -1));
 
-    if (! temporaryPath.empty())
+    if (!temporaryPath.empty())
     {
         BlockedCleanupSignals blocked;
         ::unlink (temporaryPath.c_str());

@@ -1,16 +1,20 @@
 #include "TimecodeOptions.h"
 
+#include "PrintableText.h"
+
+#include <algorithm>
+#include <cctype>
+
 namespace
 {
-    juce::String quoted (const juce::String& text) { return "'" + text + "'"; }
-
-    bool isDigits (const juce::String& text, int length)
+    bool isDigits (const std::string& text, size_t length)
     {
-        return text.length() == length && text.containsOnly ("0123456789");
+        return text.size() == length &&
+               std::all_of (text.begin(), text.end(), [] (char c) { return c >= '0' && c <= '9'; });
     }
 } // namespace
 
-juce::Result parseFrameRateOption (const juce::String& text, FrameRate& rate)
+juce::Result parseFrameRateOption (const std::string& text, FrameRate& rate)
 {
     for (auto candidate : {FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30})
     {
@@ -22,39 +26,42 @@ juce::Result parseFrameRateOption (const juce::String& text, FrameRate& rate)
     }
 
     if (text == "29.97df" || text == "30df" || text == "29.97DF")
-        return juce::Result::fail ("invalid frame rate " + quoted (text) +
+        return juce::Result::fail ("invalid frame rate " + quotedText (text) +
                                    ": write --fps 29.97 --drop-frame for drop-frame timecode");
 
-    return juce::Result::fail ("invalid frame rate " + quoted (text) + ": must be 24, 25, 29.97 or 30");
+    return juce::Result::fail ("invalid frame rate " + quotedText (text) + ": must be 24, 25, 29.97 or 30");
 }
 
-juce::Result parseUserBitsOption (const juce::String& text, uint32_t& userBits)
+juce::Result parseUserBitsOption (const std::string& text, uint32_t& userBits)
 {
-    if (text.length() != 8 || !text.containsOnly ("0123456789abcdefABCDEF"))
-        return juce::Result::fail ("invalid user bits " + quoted (text) +
+    if (text.size() != 8 || !std::all_of (text.begin(), text.end(),
+                                          [] (char c) { return std::isxdigit (static_cast<unsigned char> (c)) != 0; }))
+        return juce::Result::fail ("invalid user bits " + quotedText (text) +
                                    ": expected eight hexadecimal digits, such as 0123ABCD");
 
-    userBits = static_cast<uint32_t> (text.getHexValue64());
+    userBits = static_cast<uint32_t> (std::stoul (text, nullptr, 16));
     return juce::Result::ok();
 }
 
-juce::Result parseDateOption (const juce::String& text, CalendarDate& date)
+juce::Result parseDateOption (const std::string& text, CalendarDate& date)
 {
-    const auto fields = juce::StringArray::fromTokens (text, "-", "");
     const auto range =
         juce::String (SmpteDateRange::firstYear) + "-01-01 ... " + juce::String (SmpteDateRange::lastYear) + "-12-31";
+    const auto field = [&text] (size_t from, size_t length) { return text.substr (from, length); };
 
-    if (fields.size() != 3 || !isDigits (fields[0], 4) || !isDigits (fields[1], 2) || !isDigits (fields[2], 2))
-        return juce::Result::fail ("invalid date " + quoted (text) + ": expected YYYY-MM-DD, such as 2024-03-15");
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-' || !isDigits (field (0, 4), 4) ||
+        !isDigits (field (5, 2), 2) || !isDigits (field (8, 2), 2))
+        return juce::Result::fail ("invalid date " + quotedText (text) + ": expected YYYY-MM-DD, such as 2024-03-15");
 
-    const CalendarDate read{fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue()};
+    const CalendarDate read{std::stoi (field (0, 4)), std::stoi (field (5, 2)), std::stoi (field (8, 2))};
 
     if (read.year < SmpteDateRange::firstYear || read.year > SmpteDateRange::lastYear)
-        return juce::Result::fail ("invalid date " + quoted (text) + ": the user bits hold two digits of the year, " +
-                                   "so the date must lie in " + range);
+        return juce::Result::fail ("invalid date " + quotedText (text) +
+                                   ": the user bits hold two digits of the year, " + "so the date must lie in " +
+                                   range);
 
     if (!isValidCalendarDate (read))
-        return juce::Result::fail ("invalid date " + quoted (text) + ": there is no such day");
+        return juce::Result::fail ("invalid date " + quotedText (text) + ": there is no such day");
 
     date = read;
     return juce::Result::ok();

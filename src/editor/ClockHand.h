@@ -8,10 +8,9 @@
     grows (screen y points down); 0.25 is 3 o'clock. The angle is worked out in
     double precision so that hands far into the day land where they should.
 */
-void drawClockHand (juce::Graphics& g,
-                    double centreX,
-                    double centreY,
-                    double fractionOfTurn,
-                    double length,
-                    juce::Colour colour,
-                    float thickness);
+void drawClockHand (juce::Graphics& g, double centreX, double centreY, double fractionOfTurn, double length,
+                    juce::Colour colour, float thickness);
+
+/** Every pixel that drawClockHand() with these figures may touch. */
+juce::Rectangle<int> clockHandArea (double centreX, double centreY, double fractionOfTurn, double length,
+                                    float thickness);

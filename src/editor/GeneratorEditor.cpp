@@ -1,8 +1,7 @@
 #include "GeneratorEditor.h"
 
 #include "BinaryData.h"
-#include "ClockHand.h"
-#include "engine/Timecode.h"
+#include "WindowBuffer.h"
 
 namespace
 {
@@ -10,14 +9,6 @@ namespace
 
     constexpr const char* presetsButtonShownText = "PRESETS 1-127  -";
     constexpr const char* presetsButtonHiddenText = "PRESETS 1-127  +";
-
-    constexpr double clockCentreX = 218.0;
-    constexpr double clockCentreY = 265.0;
-
-    juce::Font boldFont (float height)
-    {
-        return { height, juce::Font::bold };
-    }
 
     /** The title that screen readers announce: the bound parameter's own name. */
     void setTitleFromParameter (juce::Component& control, juce::AudioProcessorValueTreeState& tree, const char* id)
@@ -129,6 +120,12 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     pageBox.setDescription ("Preset page");
     addAndMakeVisible (pageBox);
 
+    // The surface covers every pixel, so nothing behind the window needs
+    // painting; and the window keeps its own pixels (see WindowBuffer).
+    setOpaque (true);
+    setCachedComponentImage (new WindowBuffer (*this));
+    shownState = readSurfaceState (processorRef);
+
     setSize (windowWidth, heightWithoutPresets);
     refreshPresetPage();
     startTimer (40);
@@ -225,8 +222,6 @@ void GeneratorEditor::refreshPresetPage()
             }
         }
     }
-
-    repaint();
 }
 
 void GeneratorEditor::timerCallback()
@@ -264,7 +259,17 @@ void GeneratorEditor::timerCallback()
         }
     }
 
-    repaint();
+    repaintChangedSurface();
+}
+
+void GeneratorEditor::repaintChangedSurface()
+{
+    const auto now = readSurfaceState (processorRef);
+
+    for (const auto& area : GeneratorSurface::areasThatDiffer (shownState, now))
+        repaint (area);
+
+    shownState = now;
 }
 
 //==============================================================================
@@ -307,135 +312,8 @@ void GeneratorEditor::pointInValueChanged (size_t sliderIndex)
 //==============================================================================
 void GeneratorEditor::paint (juce::Graphics& g)
 {
-    auto& tree = processorRef.parameters;
-    const auto readInt = [&tree] (const char* id)
-    {
-        const auto* raw = tree.getRawParameterValue (id);
-        return raw != nullptr ? truncatedParameterValue (*raw) : 0;
-    };
-
-    const auto hostRate = processorRef.hostSampleRate.load (std::memory_order_relaxed);
-    const auto expectedRate = readInt (ParamIds::rateExpect);
-    const bool rateMismatch = (expectedRate == RateExpectChoice::rate44k1 && std::abs (hostRate - 44100.0) > 1.0)
-                           || (expectedRate == RateExpectChoice::rate48k && std::abs (hostRate - 48000.0) > 1.0);
-
-    g.fillAll (juce::Colour (0xff0c132a));
-
-    // The stars depend on the size only, so they hold still between repaints.
-    const auto width = juce::jmax (1, getWidth());
-    const auto height = juce::jmax (1, getHeight());
-
-    for (int i = 0; i < 70; ++i)
-    {
-        const auto size = (float) (i % 3 + 1);
-        g.setColour (juce::Colour (((juce::uint32) (70 + 50 * (i % 3)) << 24) | 0x85c5f6u));
-        g.fillEllipse ((float) ((19 + 127 * i) % width), (float) ((33 + 89 * i) % height), size, size);
-    }
-
-    if (processorRef.isGenerating.load (std::memory_order_relaxed))
-    {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x9bff2e2c), 76.0f, 66.0f,
-                                                 juce::Colour (0x00ff1922), 158.0f, 66.0f,
-                                                 true));
-        g.fillEllipse (-5.0f, -5.0f, 164.0f, 153.0f);
-    }
-
-    // No colour is set for the logo: it takes the opacity of the current fill,
-    // faint after the last star while idle, full over the glow while running.
-    if (logoImage.isValid())
-        g.drawImageWithin (logoImage, 8, 0, 135, 135, juce::RectanglePlacement::centred);
-
-    g.setColour (juce::Colour (0xffff9426));
-    g.fillRoundedRectangle (138.0f, 27.0f, 262.0f, 52.0f, 15.0f);
-
-    g.setColour (juce::Colour (0xff0c132a));
-    g.setFont (boldFont (23.0f));
-    g.drawFittedText ("TOVI SOFTWARE", 145, 33, 246, 38, juce::Justification::centred, 1);
-
-    g.setColour (juce::Colour (0xffffffff));
-    g.setFont (boldFont (28.0f));
-    g.drawText ("LTC GENERATOR", 433, 32, 446, 41, juce::Justification::centredLeft, true);
-
-    g.setColour (juce::Colour (rateMismatch ? 0xffff675f : 0xff6edef1));
-    g.setFont (boldFont (15.0f));
-    // Not printf: a host may have set a C locale whose decimal point is a comma.
-    g.drawFittedText ("HOST " + juce::String (hostRate / 1000.0, 1) + " kHz", 430, 114, 290, 25,
-                      juce::Justification::centredLeft, 1);
-
-    const bool standalone = processorRef.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-
-    if (rateMismatch || standalone)
-    {
-        g.setColour (juce::Colour (rateMismatch ? 0xffff766d : 0xff85bdd5));
-        g.setFont (juce::Font (12.0f));
-        g.drawFittedText (standalone ? "REAL 44.1 / 48 kHz: Options > Audio/MIDI Settings"
-                                     : "RATE MISMATCH: change Ableton Audio settings",
-                          419, 141, 466, 18, juce::Justification::centredLeft, 1);
-    }
-
-    g.setColour (juce::Colour (0xff2d4670));
-    g.fillEllipse (54.0f, 101.0f, 328.0f, 328.0f);
-    g.setColour (juce::Colour (0xffffbc4f));
-    g.fillEllipse (63.0f, 110.0f, 310.0f, 310.0f);
-    g.setColour (juce::Colour (0xff121f3a));
-    g.fillEllipse (74.0f, 121.0f, 288.0f, 288.0f);
-
-    for (int k = 0; k < 60; ++k)
-    {
-        const bool major = k % 5 == 0;
-        const auto inner = major ? 122.0 : 130.0;
-        const auto angle = k * juce::MathConstants<double>::twoPi / 60.0 - juce::MathConstants<double>::halfPi;
-        const auto c = std::cos (angle);
-        const auto s = std::sin (angle);
-
-        g.setColour (juce::Colour (major ? 0xffffffff : 0xff5380a8));
-        g.drawLine ((float) (clockCentreX + inner * c), (float) (clockCentreY + inner * s),
-                    (float) (clockCentreX + 140.0 * c), (float) (clockCentreY + 140.0 * s),
-                    major ? 3.0f : 1.0f);
-    }
-
-    const auto time = processorRef.isGenerating.load (std::memory_order_relaxed)
-                          ? timecodeFromFrameNumber (processorRef.displayFrameNumber.load (std::memory_order_relaxed))
-                          : processorRef.getTargetTimecode();
-
-    drawClockHand (g, clockCentreX, clockCentreY, ((time.hours % 12) + time.minutes / 60.0) / 12.0,
-                   74.0, juce::Colour (0xffff9828), 9.0f);
-    drawClockHand (g, clockCentreX, clockCentreY, (time.minutes + time.seconds / 60.0) / 60.0,
-                   110.0, juce::Colour (0xff53ddef), 6.0f);
-    drawClockHand (g, clockCentreX, clockCentreY, (time.seconds + time.frames / 25.0) / 60.0,
-                   128.0, juce::Colour (0xffff497f), 3.0f);
-
-    g.setColour (juce::Colour (0xffffffff));
-    g.fillEllipse (210.0f, 257.0f, 16.0f, 16.0f);
-
-    g.setColour (juce::Colour (0xff131e3a));
-    g.fillRoundedRectangle (420.0f, 154.0f, 445.0f, 113.0f, 16.0f);
-
-    g.setColour (juce::Colour (0xffffcf39));
-    g.setFont (boldFont (49.0f));
-    g.drawFittedText (formatTimecode (time), 430, 167, 424, 78, juce::Justification::centred, 1);
-
-    const bool generating = processorRef.isGenerating.load (std::memory_order_relaxed);
-    g.setColour (juce::Colour (generating ? 0xff45eca8 : 0xffa8bcd3));
-    g.setFont (boldFont (18.0f));
-    g.drawText (generating ? "LTC RUNNING" : "READY", 625, 278, 221, 30, juce::Justification::centredRight, true);
-
-    g.setColour (juce::Colour (0xff8ea7c1));
-    g.setFont (juce::Font (14.0f));
-    g.drawText ("25 FPS = FRAMES 00-24  |  Timecode Preset automation: 0=manual, 1-127=saved",
-                400, 451, 488, 25, juce::Justification::centred, true);
-
-    if (presetsVisible)
-    {
-        g.setColour (juce::Colour (0xfff3aa41));
-        g.setFont (boldFont (18.0f));
-        g.drawText ("PRESETS  |  SELECT CLOCK  /  SAVE POINT IN", 12, 500, 860, 25, juce::Justification::centred, true);
-    }
-
-    const auto preset = juce::jlimit (0, PresetRange::numSlots, readInt (ParamIds::preset));
-    g.setColour (juce::Colour (0xff9be0ef));
-    g.setFont (boldFont (15.0f));
-    g.drawFittedText (preset == 0 ? juce::String ("MANUAL")
-                                  : "ACTIVE P" + juce::String (preset) + "  " + formatTimecode (processorRef.getTargetTimecode()),
-                      236, 474, 308, 24, juce::Justification::centredRight, 1);
+    // A picture taken of a window that is not on screen has no earlier repaints
+    // to agree with: it shows the processor as it is now.
+    surface.paint (g, getPeer() != nullptr ? shownState : readSurfaceState (processorRef),
+                   {getWidth(), getHeight(), presetsVisible, logoImage});
 }

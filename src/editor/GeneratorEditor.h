@@ -1,6 +1,8 @@
 #pragma once
 
+#include "GeneratorSurface.h"
 #include "PresetMiniClock.h"
+#include "SurfaceState.h"
 #include "processor/GeneratorProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,8 +35,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The 40 ms refresh tick: follows PRESET and the slots, then repaints.
-        Public so that it can be driven without a running message loop.
+    /** The 40 ms refresh tick: follows PRESET and the slots, and repaints what
+        changed. Public so that it can be driven without a running message loop.
     */
     void timerCallback() override;
 
@@ -47,6 +49,8 @@ private:
     int presetOfTile (int tileIndex) const noexcept;
     void showPage (int page);
     void togglePresetArea();
+
+    void repaintChangedSurface();
 
     void userEditStarted (size_t sliderIndex);
     void userEditEnded (size_t sliderIndex);
@@ -87,6 +91,14 @@ private:
         are the user's own, and only those return the selection to manual.
     */
     std::array<int, 4> userEditDepth {};
+
+    GeneratorSurface surface;
+
+    /** What the window shows, as the last tick read it. A window on screen
+        draws this in every repaint, so that parts painted at different moments
+        never disagree; each tick repaints where it differs from the processor.
+    */
+    SurfaceState shownState;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorEditor)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BitShapeTable.h"
 #include "LtcFrame.h"
 #include "LtcFrameLayout.h"
 #include "Timecode.h"
@@ -14,6 +15,11 @@
     last a whole number of samples; the remainder carries into the next bit and
     the signal never drifts against the sample clock. Everything here runs on
     the audio thread: it neither allocates nor locks.
+
+    renderSamplesPerSample() is that definition, sample by sample.
+    renderSamples() gives exactly the same samples and state, but writes each
+    bit as runs of equal samples, from a table of how the clock crosses a bit
+    at this step (BitShapeTable), at the cost of little more than the stores.
 */
 struct LtcGenerator
 {
@@ -21,6 +27,7 @@ struct LtcGenerator
     static constexpr double lowestSampleRate = 8000.0;
     static constexpr float amplitude = 0.5f;
     static constexpr int bitsPerFrame = 80;
+    static constexpr int shortestRunByRuns = 4; // samples between transitions, for the table to pay
 
     double sampleRate = 48000.0;
     double bitStep = bitsPerSecond / 48000.0;
@@ -33,12 +40,23 @@ struct LtcGenerator
     Timecode current;
     LtcFrameBits frameBits {};
 
+    // Where the current bit began and how many of its samples are out. The
+    // table renders a bit begun earlier only while these still give bitPhase.
+    double bitStartPhase = 0.0;
+    int32_t samplesIntoBit = 0;
+
+    // How bits cross the samples at bitStep. prepare() builds it; whoever sets
+    // bitStep otherwise builds it again, or renderSamples() goes sample by sample.
+    BitShapeTable bitShapes;
+
     /** Rate, drop-frame and user bits of the frames sent: the plug-in's 25 fps
         by default. prepare() takes the bit rate from it and startGenerator()
         the layout, so set it before both. With a date in the user bits, the
         date moves on here at midnight.
     */
     LtcFrameFormat frameFormat;
+
+    LtcGenerator() noexcept;
 
     /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and stops. */
     void prepare (double hostSampleRate) noexcept;
@@ -53,6 +71,21 @@ struct LtcGenerator
         has no channels.
     */
     void renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+
+    /** The same, one sample at a time: the reference that renderSamples() matches. */
+    void renderSamplesPerSample (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+
+    /** True when renderSamples() writes runs of equal samples from the table;
+        else it goes one sample at a time too (bits of very few samples, or a
+        step the table was not built for or could not take).
+    */
+    bool rendersByRuns() const noexcept;
+
+private:
+    void render (juce::AudioBuffer<float>& buffer, int start, int end, bool useShapes) noexcept;
+    int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
+    template <bool stereo>
+    bool renderByShapes (float* left, float* right, int numSamples) noexcept;
 
     /** Moves current on by one frame in frameFormat and lays out its bits. */
     void advanceFrame() noexcept;

@@ -261,8 +261,9 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // No clear() first: the segments rendered below cover the whole block, and
+    // renderSamples() writes every channel of them, silence included.
     const auto numSamples = buffer.getNumSamples();
-    buffer.clear();
 
     applyTransportRule();
 

@@ -189,6 +189,44 @@ bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds)
 }
 
 //==============================================================================
+std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, const juce::File& logFile,
+                                                 double timeoutSeconds)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
+    const auto timeIsUp = [deadline] { return juce::Time::getMillisecondCounterHiRes() > deadline; };
+
+    // jack_wait --check ends with 0 whether or not the server runs; --wait does not.
+    const std::vector<std::string> askServer{
+        "env", "JACK_NO_START_SERVER=1", "jack_wait", "--server", serverName, "--wait", "--timeout", "1"};
+
+    for (;;)
+    {
+        // A generous client timeout: on a busy machine a server that runs
+        // without realtime scheduling may take long to answer a new client.
+        auto server = std::make_unique<SpawnedProcess> (
+            std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-t", "10000", "-d", "dummy",
+                                     "-r", "48000", "-p", "256"},
+            logFile);
+
+        while (!server->waitForExit (0.0).has_value())
+        {
+            if (runCommand (askServer, 10.0).exitCode == 0)
+                return server;
+
+            if (timeIsUp())
+                return {};
+
+            juce::Thread::sleep (100);
+        }
+
+        if (!logFile.loadFileAsString().contains ("Too many servers already active") || timeIsUp())
+            return {};
+
+        juce::Thread::sleep (2000);
+    }
+}
+
+//==============================================================================
 XvfbServer::XvfbServer (int width, int height)
 {
     // Display numbers from 100 up: with DISPLAY unset, JUCE and Xlib try :0,

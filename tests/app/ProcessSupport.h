@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -55,6 +56,16 @@ CommandResult runCommand (const std::vector<std::string>& argv, double timeoutSe
 
 /** Checks condition every 20 ms until it holds; false when timeoutSeconds pass first. */
 bool waitUntil (const std::function<bool()>& condition, double timeoutSeconds);
+
+/** Starts a JACK server of this name on the dummy driver (48 kHz, blocks of
+    256, in sync mode, without real-time scheduling, a client timeout of ten
+    seconds), its output going to
+    logFile, and waits until it answers. JACK allows only a few servers on a
+    machine at once; while other tests hold them all, it waits for a free
+    place, up to timeoutSeconds. Nothing when the server did not come up.
+*/
+std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, const juce::File& logFile,
+                                                 double timeoutSeconds = 120.0);
 
 /** An X server of the test's own, on a free display number of 100 or more,
     so that tests running side by side never meet.

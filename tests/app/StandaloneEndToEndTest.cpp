@@ -116,13 +116,8 @@ namespace
             ::setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
 
-            jackServer = std::make_unique<SpawnedProcess> (
-                std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-d", "dummy", "-r",
-                                         "48000", "-p", "256"},
-                home.folder.getChildFile ("jackd.log"));
-            ASSERT_EQ (runCommand ({"jack_wait", "--wait", "--timeout", "20"}, 30.0).exitCode, 0)
-                << "the JACK server did not start:\n"
-                << log ("jackd.log");
+            jackServer = startJackServer (serverName, home.folder.getChildFile ("jackd.log"));
+            ASSERT_NE (jackServer, nullptr) << "the JACK server did not start:\n" << log ("jackd.log");
         }
 
         void TearDown() override

@@ -99,15 +99,8 @@ namespace
             const auto serverName = "tovi-headless-test-" + std::to_string (::getpid());
             ::setenv ("JACK_DEFAULT_SERVER", serverName.c_str(), 1);
 
-            // A generous client timeout: on a busy machine a server that runs
-            // without realtime scheduling may take long to answer a new client.
-            jackServer = std::make_unique<SpawnedProcess> (
-                std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-t", "10000", "-d",
-                                         "dummy", "-r", "48000", "-p", "256"},
-                home.folder.getChildFile ("jackd.log"));
-            ASSERT_EQ (runCommand ({"jack_wait", "--wait", "--timeout", "20"}, 30.0).exitCode, 0)
-                << "the JACK server did not start:\n"
-                << home.log ("jackd.log");
+            jackServer = startJackServer (serverName, home.folder.getChildFile ("jackd.log"));
+            ASSERT_NE (jackServer, nullptr) << "the JACK server did not start:\n" << home.log ("jackd.log");
         }
 
         void TearDown() override

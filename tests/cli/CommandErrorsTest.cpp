@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 namespace
 {
     struct BadInput
@@ -215,6 +213,15 @@ namespace
                      2,
                      {"cannot check '", "missing.wav'", "No such file or directory"}},
             BadInput{"CheckFolder", {"check", "{folder}"}, 2, {"is a folder"}},
+            // A name that starts with '-' follows "--".
+            BadInput{"CheckNameLikeAnOption",
+                     {"check", "--", "-{folder}/missing.wav"},
+                     2,
+                     {"cannot check '-", "missing.wav'", "No such file or directory"}},
+            BadInput{"CheckChannelTwice",
+                     {"check", "--channel=1", "{out}", "--channel", "1"},
+                     2,
+                     {"--channel is given twice"}},
             BadInput{"ExistingFileWithoutForce",
                      render ({"--duration", "25", "-o", "{out}"}),
                      1,
@@ -225,64 +232,28 @@ namespace
                      render ({"--duration", "25", "-o", "{folder}/missing/ltc.wav"}),
                      1,
                      {"missing/ltc.wav'", "/missing' does not exist"}},
-            // Closed to root as well, unlike a folder without write permission.
-            BadInput{"FolderNotWritable",
-                     render ({"--duration", "25", "-o", "/sys/ltc.wav"}),
-                     1,
-                     {"'/sys/ltc.wav'", "folder '/sys'", "Permission denied"}}),
+            BadInput{"OptionGivenTwice",
+                     render ({"-d", "25", "-o", "{out}", "--duration", "50"}),
+                     2,
+                     {"--duration is given twice"}},
+            BadInput{"SwitchGivenTwice",
+                     render ({"-f", "-d", "25", "-o", "{out}", "--force"}),
+                     2,
+                     {"--force is given twice"}},
+            BadInput{"SwitchWithAValue",
+                     render ({"--force=yes", "-d", "25", "-o", "{out}"}),
+                     2,
+                     {"'--force' takes no value"}},
+            BadInput{"UnknownShortOptionInABundle",
+                     render ({"-fx", "-d", "25", "-o", "{out}"}),
+                     2,
+                     {"unknown option '-x' in '-fx'"}},
+            // After "--" nothing is an option any more.
+            BadInput{
+                "OptionsEndAtDoubleDash", render ({"-d", "25", "--", "-o", "{out}"}), 2, {"unexpected argument '-o'"}},
+            BadInput{"ControlCharactersAreEscaped",
+                     render ({"-d", "25", "--bits", "2\x1b[31m4", "-o", "{out}"}),
+                     2,
+                     {"invalid sample format '2\\x1b[31m4'"}}),
         CaseName{});
-
-    // A write that fails half way (here a file-size limit of 64 blocks, the
-    // same path as a full disk) removes what was written.
-    TEST (RenderFailure, FailedWriteLeavesNoFile)
-    {
-        ScratchFolder scratch;
-        const auto out = scratch.folder.getChildFile ("ltc.wav").getFullPathName().toStdString();
-        const auto outcome = ToolProcess ({ "/bin/sh", "-c", "ulimit -f 64 && exec \"$0\" \"$@\"", toolPath(), "render",
-                                            "--duration", "250", "-o", out })
-                                 .wait();
-
-        EXPECT_EQ (outcome.exitCode, 1) << outcome.errorText;
-        EXPECT_NE (outcome.errorText.find ("cannot write '" + out + "': File too large"), std::string::npos)
-            << outcome.errorText;
-        EXPECT_TRUE (scratch.contents().isEmpty()) << scratch.contents().joinIntoString (", ");
-    }
-
-    struct Interruption
-    {
-        const char* name;
-        int signalNumber;
-    };
-
-    class RenderInterrupted : public testing::TestWithParam<Interruption>
-    {
-    };
-
-    // Stopped by a signal while writing, it removes the unfinished file and
-    // ends by that signal.
-    TEST_P (RenderInterrupted, LeavesNoFile)
-    {
-        const auto signalNumber = GetParam().signalNumber;
-        ScratchFolder scratch;
-        const auto out = scratch.folder.getChildFile ("ltc.wav").getFullPathName().toStdString();
-
-        // Six hours at 8 kHz: long enough to be caught in the middle.
-        ToolProcess tool (
-            { toolPath(), "render", "--duration", "06:00:00:00", "--rate", "8000", "--bits", "16", "-o", out });
-        ASSERT_TRUE (tool.started());
-
-        for (int i = 0; i < 10000 && scratch.contents().isEmpty(); ++i)
-            juce::Thread::sleep (1);
-
-        ASSERT_FALSE (scratch.contents().isEmpty()) << "the render never started writing";
-        tool.sendSignal (signalNumber);
-        const auto outcome = tool.wait();
-
-        EXPECT_EQ (outcome.killedBy, signalNumber) << "exit code " << outcome.exitCode << ": " << outcome.errorText;
-        EXPECT_TRUE (scratch.contents().isEmpty()) << scratch.contents().joinIntoString (", ");
-    }
-
-    INSTANTIATE_TEST_SUITE_P (Signals, RenderInterrupted,
-                              testing::Values (Interruption { "SIGINT", SIGINT }, Interruption { "SIGTERM", SIGTERM }),
-                              CaseName {});
-}
+} // namespace

@@ -1,59 +1,81 @@
-// Pictures of the window in its main states, written into the build folder
-// (tests/editor/pictures) for people to look at.
+// The window in its main states, and one preset tile, compared pixel for
+// pixel with the committed golden pictures (tests/editor/golden), which were
+// checked by eye against the layout when they were made. Copies go into the
+// build folder (tests/editor/pictures) for people to look at.
 
 #include "EditorTestSupport.h"
+#include "GoldenPicture.h"
 
 using namespace editortest;
 
 namespace
 {
-    TEST (EditorPictures, MainStates)
+    // The pictures depend on the typeface: it must be the one the tests pin.
+    TEST (EditorGoldenPictures, DrawWithThePinnedTypeface)
     {
+        const juce::Font font (15.0f, juce::Font::bold);
+        ASSERT_NE (font.getTypefacePtr(), nullptr);
+        EXPECT_EQ (font.getTypefacePtr()->getName(), "Liberation Sans")
+            << "the fonts in " << TOVI_TEST_FONT_DIR
+            << " (fonts-liberation2, which scripts/setup.sh installs) are missing";
+        EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Bold");
+    }
+
+    TEST (EditorGoldenPictures, Idle)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        rig.openEditor();
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "idle"));
+    }
+
+    TEST (EditorGoldenPictures, Running)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        rig.setPointIn ({13, 30, 0, 0});
+        rig.setParameter (ParamIds::run, 1.0f);
+        rig.processBlock();
+        rig.processor.displayFrameNumber.store ((13 * 3600 + 30 * 60 + 42) * 25 + 17);
+        rig.openEditor();
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "running"));
+    }
+
+    TEST (EditorGoldenPictures, PresetsShown)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        const Timecode saved[] = {{1, 0, 0, 0}, {9, 45, 30, 12}, {13, 30, 0, 0}, {23, 59, 59, 24}};
+        const int numbers[] = {1, 3, 4, 6};
+
+        for (size_t i = 0; i < 4; ++i)
         {
-            EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
-            rig.openEditor();
-            rig.tick();
-            savePicture (snapshot (*rig.editor), "idle");
+            rig.setPointIn (saved[i]);
+            rig.processor.savePointInToPreset (numbers[i]);
         }
 
-        {
-            EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
-            rig.setPointIn ({ 13, 30, 0, 0 });
-            rig.setParameter (ParamIds::run, 1.0f);
-            rig.processBlock();
-            rig.processor.displayFrameNumber.store ((13 * 3600 + 30 * 60 + 42) * 25 + 17);
-            rig.openEditor();
-            rig.tick();
-            savePicture (snapshot (*rig.editor), "running");
-        }
+        rig.setPointIn ({5, 0, 0, 0});
+        rig.setParameter (ParamIds::preset, 4.0f);
+        rig.openEditor();
+        click (*rig.parts.presets);
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "presets"));
+    }
 
-        {
-            EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
-            const Timecode saved[] = { { 1, 0, 0, 0 }, { 9, 45, 30, 12 }, { 13, 30, 0, 0 }, { 23, 59, 59, 24 } };
-            const int numbers[] = { 1, 3, 4, 6 };
+    TEST (EditorGoldenPictures, RateWarning)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_VST3);
+        rig.setParameter (ParamIds::rateExpect, 1.0f);
+        rig.openEditor();
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "rate-warning"));
+    }
 
-            for (size_t i = 0; i < 4; ++i)
-            {
-                rig.setPointIn (saved[i]);
-                rig.processor.savePointInToPreset (numbers[i]);
-            }
-
-            rig.setPointIn ({ 5, 0, 0, 0 });
-            rig.setParameter (ParamIds::preset, 4.0f);
-            rig.openEditor();
-            click (*rig.parts.presets);
-            rig.tick();
-            savePicture (snapshot (*rig.editor), "presets");
-        }
-
-        {
-            EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_VST3);
-            rig.setParameter (ParamIds::rateExpect, 1.0f);
-            rig.openEditor();
-            rig.tick();
-            savePicture (snapshot (*rig.editor), "rate-warning");
-        }
-
-        EXPECT_TRUE (juce::File (TOVI_EDITOR_PICTURE_DIR).getChildFile ("presets.png").existsAsFile());
+    TEST (EditorGoldenPictures, ActiveTile)
+    {
+        PresetMiniClock tile (12);
+        tile.slotFrameNumber = frameNumberFromTimecode ({13, 30, 0, 0});
+        tile.isActive = true;
+        tile.setSize (107, 135);
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (tile), "tile"));
     }
 } // namespace

@@ -118,7 +118,7 @@ namespace
         reference.prepare (sampleRate);
         reference.startGenerator (start);
         juce::AudioBuffer<float> buffer (1, (int)numSamples);
-        reference.renderSamples (buffer, 0, (int)numSamples);
+        reference.renderSamplesPerSample (buffer, 0, (int)numSamples);
         return {buffer.getReadPointer (0), buffer.getReadPointer (0) + numSamples};
     }
 

@@ -20,7 +20,13 @@ rate=48000
 loop_samples=96000   # the sequencer repeats every 2 s ...
 note_start=1000      # ... presses the note inside a block, not at its start ...
 note_samples=72000   # ... and holds it for 1.5 s
-capture_seconds=12
+# The recording starts before the sequencer is connected, so its first note
+# is whole, and goes on for six loops after that, counted in recorded
+# samples, however long a busy machine took to get there: at least three
+# whole notes. Where it ends inside the loop is left to chance; the check
+# holds wherever that is.
+loops_recorded=6
+bytes_per_sample_frame=8 # jack_capture writes two channels of 32-bit float
 point_in="05:00:00:00"
 
 # A server name of our own, so that tests running side by side never meet,
@@ -90,10 +96,20 @@ connected() { jack_lsp -c "$1" | grep -q "^   $2"; }
 
 # Sync mode: the server waits for every client in every cycle, so a busy
 # machine delays the dummy clock instead of dropping a client's audio.
-jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
-pids+=($!)
-jackd_pid=$!
-wait_until 20 "$jackd_pid" port_exists system:playback_1 || fail "the JACK server did not come up"
+# JACK allows only a few servers on a machine at once: while others' tests
+# hold them all, this one waits for a free place instead of failing.
+deadline=$((SECONDS + 120))
+while :; do
+    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p 256 >jackd.log 2>&1 &
+    jackd_pid=$!
+    wait_until 20 "$jackd_pid" port_exists system:playback_1 && break
+    kill -0 "$jackd_pid" 2>/dev/null && fail "the JACK server did not come up"
+    wait "$jackd_pid" 2>/dev/null || true
+    grep -q "Too many servers already active" jackd.log && [ "$SECONDS" -lt "$deadline" ] ||
+        fail "the JACK server did not come up"
+    sleep 2
+done
+pids+=("$jackd_pid")
 
 # jalv reads commands from its standard input and quits at its end: a FIFO
 # that this script holds open keeps it running until the teardown.
@@ -111,7 +127,9 @@ wait_until 30 "$jalv_pid" port_exists tovi:audio_out_2 || fail "jalv did not loa
 port_exists tovi:in || fail "jalv offers no MIDI input for the plug-in"
 echo controls >&3
 
-jack_capture -d "$capture_seconds" -dc -p tovi:audio_out_1 -p tovi:audio_out_2 capture.wav >capture.log 2>&1 3>&- &
+# A duration far beyond what is needed: without one jack_capture would
+# stop at the end of its standard input.
+jack_capture -d 600 -dc -p tovi:audio_out_1 -p tovi:audio_out_2 capture.wav >capture.log 2>&1 3>&- &
 pids+=($!)
 capture_pid=$!
 wait_until 20 "$capture_pid" connected tovi:audio_out_1 jack_capture || fail "jack_capture did not connect"
@@ -122,8 +140,18 @@ pids+=($!)
 wait_until 20 "$!" port_exists notes:out || fail "jack_midiseq did not come up"
 jack_connect notes:out tovi:in || fail "cannot connect the sequencer to the plug-in"
 
-# The recording ends by itself.
-deadline=$((SECONDS + capture_seconds + 60))
+recorded_bytes() { stat -c %s capture.wav 2>/dev/null || echo 0; }
+enough_bytes=$(($(recorded_bytes) + loops_recorded * loop_samples * bytes_per_sample_frame))
+deadline=$((SECONDS + 120))
+while [ "$(recorded_bytes)" -lt "$enough_bytes" ]; do
+    kill -0 "$capture_pid" 2>/dev/null || fail "jack_capture ended early"
+    [ "$SECONDS" -lt "$deadline" ] || fail "jack_capture recorded too little"
+    sleep 0.2
+done
+
+# Ctrl-C ends a recording, which jack_capture then completes on disk.
+kill -INT "$capture_pid"
+deadline=$((SECONDS + 30))
 while kill -0 "$capture_pid" 2>/dev/null; do
     [ "$SECONDS" -lt "$deadline" ] || fail "jack_capture did not finish"
     sleep 0.2

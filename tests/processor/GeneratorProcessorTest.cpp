@@ -208,27 +208,57 @@ namespace
         TargetCase { "OtherSlotFilledOnly", 5, 3, 90'000, { 5, 7, 0, 0 } }),
         CaseName{});
 
-    TEST (ProcessorTarget, AnyNormalisedPresetOrPointInStaysSafe)
+    // A host may send any float as a normalised value. JUCE clamps it into
+    // 0 ... 1 (and reads NaN as 0): the lowest or the highest value of every
+    // parameter. At the highest, PRESET 127 selects the last slot, which holds
+    // one hour; at the lowest the Point IN is 00:00:00:00. The generator,
+    // running all along, starts over exactly when that target changes.
+    TEST (ProcessorTarget, AnyNormalisedValueFromAHostGivesAClampedTarget)
     {
         ProcessorHarness h;
         h.processor.presetSlots[126].store (90'000);
         h.set (ParamIds::run, 1.0f);
 
-        for (auto v : { -1.0f, 2.0f, 1.0e30f, -1.0e30f, std::nanf (""), std::numeric_limits<float>::infinity() })
+        struct Case
+        {
+            float normalised;
+            bool highest;
+        };
+
+        const Case cases[] = {{-1.0f, false},
+                              {2.0f, true},
+                              {1.0e30f, true},
+                              {-1.0e30f, false},
+                              {std::nanf (""), false},
+                              {std::numeric_limits<float>::infinity(), true},
+                              {-std::numeric_limits<float>::infinity(), false}};
+
+        LtcGenerator reference;
+        reference.prepare (48000.0);
+        Timecode previous{-1, -1, -1, -1};
+
+        for (const auto& c : cases)
         {
             for (auto* id : { ParamIds::preset, ParamIds::hours, ParamIds::minutes, ParamIds::seconds, ParamIds::frames })
-                h.setNormalised (id, v);
+                h.setNormalised (id, c.normalised);
 
-            const auto target = h.processor.getTargetTimecode();
-            EXPECT_TRUE (isValidTimecode (target) || target == h.processor.getPointInTimecode()) << v;
-            auto block = h.process (256);
+            const auto expected = c.highest ? Timecode{1, 0, 0, 0} : Timecode{0, 0, 0, 0};
+            EXPECT_EQ (h.get (ParamIds::preset), c.highest ? 127.0f : 0.0f) << c.normalised;
+            EXPECT_EQ (h.processor.getTargetTimecode(), expected) << c.normalised;
+
+            if (expected != previous)
+                reference.startGenerator (expected);
+
+            previous = expected;
+            juce::AudioBuffer<float> wanted (1, 256);
+            reference.renderSamples (wanted, 0, 256);
+            const auto block = h.process (256);
+
             for (int i = 0; i < 256; ++i)
-                ASSERT_TRUE (std::abs (block.getSample (0, i)) == 0.5f || block.getSample (0, i) == 0.0f);
-        }
+                ASSERT_EQ (block.getSample (0, i), wanted.getSample (0, i)) << c.normalised << ", sample " << i;
 
-        // Normalised 1 is preset 127, which holds one hour.
-        h.setNormalised (ParamIds::preset, 1.0f);
-        EXPECT_EQ (h.processor.getTargetTimecode(), (Timecode { 1, 0, 0, 0 }));
+            EXPECT_EQ (h.processor.displayFrameNumber.load(), frameNumberFromTimecode (expected)) << c.normalised;
+        }
     }
 
     //==============================================================================
@@ -320,26 +350,50 @@ namespace
         EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
     }
 
-    TEST (ProcessorRun, OddBuffersAndEmptyBlocksAreHarmless)
+    // Blocks of no samples, of no channels, of one channel, and with a MIDI
+    // message that the processor ignores: the signal goes on through all of
+    // them exactly as one plain generator renders it, sample for sample.
+    TEST (ProcessorRun, OddBuffersKeepTheSignalGoing)
     {
         ProcessorHarness h;
         h.set (ParamIds::run, 1.0f);
 
-        auto empty = h.process (0);
-        EXPECT_TRUE (h.processor.isGenerating.load());
+        LtcGenerator reference;
+        reference.prepare (48000.0);
+        reference.startGenerator ({5, 0, 0, 0});
+        int64_t samplesSent = 0;
 
-        auto none = h.process (512, {}, 0);
-        auto mono = h.process (512, {}, 1);
-        EXPECT_EQ (std::abs (mono.getSample (0, 0)), 0.5f);
+        struct Block
+        {
+            int numSamples, numChannels;
+            bool withVolumeController;
+        };
 
-        // No channels still moves the clock on: 1,024 + 1,000 samples is more than one frame.
-        h.process (1000, {}, 0);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'001);
+        const Block blocks[] = {{0, 2, false}, {512, 0, false}, {512, 1, false}, {1000, 0, false},
+                                {16, 2, true}, {0, 0, false},   {700, 2, false}, {3000, 1, true}};
 
-        juce::MidiBuffer midi;
-        midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 3);
-        h.process (16, midi);
-        EXPECT_TRUE (h.process (0).getNumSamples() == 0);
+        for (const auto& b : blocks)
+        {
+            juce::MidiBuffer midi;
+
+            if (b.withVolumeController)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), b.numSamples / 2);
+
+            const auto block = h.process (b.numSamples, midi, b.numChannels);
+            juce::AudioBuffer<float> wanted (1, std::max (1, b.numSamples));
+            reference.renderSamples (wanted, 0, b.numSamples);
+            samplesSent += b.numSamples;
+
+            for (int ch = 0; ch < b.numChannels; ++ch)
+                for (int i = 0; i < b.numSamples; ++i)
+                    ASSERT_EQ (block.getSample (ch, i), wanted.getSample (0, i))
+                        << b.numSamples << " samples, " << b.numChannels << " channels: channel " << ch << ", sample "
+                        << i;
+
+            EXPECT_TRUE (h.processor.isGenerating.load());
+            // One frame is 1,920 samples at 48 kHz.
+            EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000 + samplesSent / 1920) << samplesSent;
+        }
     }
 
     TEST (ProcessorRun, MidiBufferIsEmptiedAfterEveryBlock)

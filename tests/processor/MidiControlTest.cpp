@@ -41,7 +41,7 @@ namespace
         g.prepare (sampleRate);
         g.startGenerator (t);
         juce::AudioBuffer<float> b (1, numSamples);
-        g.renderSamples (b, 0, numSamples);
+        g.renderSamplesPerSample (b, 0, numSamples);
         return { b.getReadPointer (0), b.getReadPointer (0) + numSamples };
     }
 

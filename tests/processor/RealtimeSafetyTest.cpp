@@ -2,6 +2,7 @@
 // binary replaces the global allocation functions and pthread's mutex lock
 // with counting versions that are armed only around processBlock.
 
+#include "support/FakePlayHead.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,118 @@ namespace
         h.set (ParamIds::run, 0.0f);
         for (int i = 0; i < 20; ++i) run (1024);     // stopping
 
+        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+    }
+
+    // The MIDI and transport paths: notes that start and stop the code, a
+    // note pressed again, the stop key with RUN off and on, the controllers
+    // that release every note and those that change nothing, events beyond
+    // the block, and a host play head that plays, stops and gives no position.
+    TEST (RealtimeSafety, MidiAndTransportNeitherAllocateNorLock)
+    {
+        ProcessorHarness h (48000.0, 1024);
+        FakePlayHead playHead (FakePlayHead::Mode::playing);
+        h.processor.setPlayHead (&playHead);
+        juce::AudioBuffer<float> buffer (2, 1024);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        long totalAllocations = 0, totalLocks = 0, blocks = 0;
+
+        using M = juce::MidiMessage;
+
+        struct Step
+        {
+            const char* what;
+            std::vector<std::pair<M, int>> events;
+            FakePlayHead::Mode transport;
+            float run;
+            bool generatingAfter;
+        };
+
+        const auto playing = FakePlayHead::Mode::playing;
+        const Step steps[] = {
+            {"a note starts the code inside the block", {{M::noteOn (1, 60, (juce::uint8)100), 100}}, playing, 0, true},
+            {"a second note, then the first released",
+             {{M::noteOn (2, 62, (juce::uint8)90), 0}, {M::noteOff (1, 60), 500}},
+             playing,
+             0,
+             true},
+            {"the same note again starts over",
+             {{M::noteOn (3, 62, (juce::uint8)80), 10}, {M::noteOn (3, 62, (juce::uint8)1), 20}},
+             playing,
+             0,
+             true},
+            {"controllers and messages that change nothing",
+             {{M::controllerEvent (1, 7, 100), 1},
+              {M::controllerEvent (1, 64, 127), 2},
+              {M::pitchWheel (1, 9000), 3},
+              {M::programChange (1, 5), 4},
+              {M::aftertouchChange (1, 62, 50), 5},
+              {M::midiClock(), 6}},
+             playing,
+             0,
+             true},
+            {"the stop key with RUN off", {{M::noteOn (1, 37, (juce::uint8)100), 300}}, playing, 0, false},
+            {"a note, then all notes off",
+             {{M::noteOn (1, 61, (juce::uint8)100), 0}, {M::controllerEvent (5, 123, 0), 700}},
+             playing,
+             0,
+             false},
+            {"a note, then all sound off",
+             {{M::noteOn (1, 61, (juce::uint8)100), 0}, {M::controllerEvent (9, 120, 0), 900}},
+             playing,
+             0,
+             false},
+            {"a note held into the next block", {{M::noteOn (1, 64, (juce::uint8)100), 200}}, playing, 0, true},
+            {"the transport stops and releases it", {}, FakePlayHead::Mode::stopped, 0, false},
+            {"a note while the transport is stopped",
+             {{M::noteOn (1, 64, (juce::uint8)100), 100}},
+             FakePlayHead::Mode::stopped,
+             0,
+             true},
+            {"a play head without a position keeps notes",
+             {{M::noteOn (1, 65, (juce::uint8)100), 0}},
+             FakePlayHead::Mode::noPosition,
+             0,
+             true},
+            {"RUN on and the stop key: the code goes on",
+             {{M::noteOn (1, 37, (juce::uint8)100), 50}},
+             playing,
+             1,
+             true},
+            {"RUN on and all notes off", {{M::controllerEvent (1, 123, 0), 50}}, playing, 1, true},
+            {"a note beyond the block's end starts the code after it",
+             {{M::noteOn (1, 66, (juce::uint8)100), 5000}},
+             playing,
+             0,
+             true},
+            {"released in the next block", {{M::noteOff (1, 66), 100}}, playing, 0, false},
+        };
+
+        for (const auto& step : steps)
+        {
+            // Filled outside the count: only processBlock is measured.
+            midi.clear();
+
+            for (const auto& [message, position] : step.events)
+                midi.addEvent (message, position);
+
+            playHead.mode = step.transport;
+            h.set (ParamIds::run, step.run);
+            buffer.setSize (2, 1024, false, false, true);
+
+            const auto c = processCounted (h.processor, buffer, midi);
+            totalAllocations += c.allocations;
+            totalLocks += c.locks;
+            ++blocks;
+
+            // The step did what it says, so the counts cover that path.
+            EXPECT_EQ (h.processor.isGenerating.load(), step.generatingAfter) << step.what;
+            EXPECT_TRUE (midi.isEmpty()) << step.what;
+        }
+
+        h.processor.setPlayHead (nullptr);
         EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
         EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
     }

@@ -237,14 +237,14 @@ namespace
     }
 
     //==============================================================================
-    /** LTC from the target, as a freshly started renderer sends it. */
+    /** LTC from the target, as a freshly started renderer sends it, one sample at a time. */
     std::vector<float> referenceLtc (double seconds)
     {
         LtcGenerator generator;
         generator.prepare (sampleRate);
         generator.startGenerator (target);
         juce::AudioBuffer<float> buffer (1, (int)(seconds * sampleRate));
-        generator.renderSamples (buffer, 0, buffer.getNumSamples());
+        generator.renderSamplesPerSample (buffer, 0, buffer.getNumSamples());
         return {buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples()};
     }
 

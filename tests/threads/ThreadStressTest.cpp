@@ -5,30 +5,183 @@
 // the state). The real editor is open meanwhile: its refresh timer and its
 // parameter attachments run between, and it paints now and then, as do
 // JUCE's own timers. Built with ThreadSanitizer
-// (-DTOVI_SANITIZERS=thread) this proves the sharing free of data races; in
-// every build it checks that neither side ever sees a torn or impossible
-// value.
+// (-DTOVI_SANITIZERS=thread) this proves the sharing free of data races.
+//
+// In every build the audio side also checks what is sent: a model of the run
+// rules (tests/support/RunRulesModel.h), given the parameters and slots the
+// message side set, says every sample of every block during which nothing
+// changed, so that each start and restart must begin at the time expected
+// from the values at that moment; and every slot the audio side reads holds
+// one whole value that was saved into that slot.
 
 #include "support/FakePlayHead.h"
+#include "support/RunRulesModel.h"
+#include "support/WrapperTypeScope.h"
 
 #include "processor/GeneratorProcessor.h"
 
+
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 namespace
 {
     constexpr double sampleRate = 48000.0;
     constexpr int maxBlock = 1024;
+    constexpr int numSlots = GeneratorProcessor::numPresetSlots;
 
-    /** The audio side: random blocks with random notes until told to stop.
-        It keeps count of what it sends that no signal may hold.
+    /** A frame number that may stand in slot index i: the message side only
+        ever saves a Point IN into the slot its frame number names, so a value
+        that is torn, or restored into the wrong slot, almost surely fails.
     */
+    bool belongsInSlot (int32_t value, size_t index)
+    {
+        return value == -1 ||
+               (value >= 0 && value <= TimecodeRate::lastFrameOfDay && (size_t)(value % numSlots) == index);
+    }
+
+    /** What the message side has set, for the audio side's model. A sequence
+        number, odd while the message side changes something, tells the audio
+        side whether a block saw one consistent set of values (a seqlock).
+    */
+    struct PublishedSettings
+    {
+        std::atomic<uint64_t> sequence{0};
+        std::atomic<bool> runOn{false};
+        std::atomic<int> preset{0};
+        std::array<std::atomic<int>, 4> pointIn{};
+        std::array<std::atomic<int32_t>, numSlots> slots;
+
+        PublishedSettings()
+        {
+            pointIn[0] = 5;
+
+            for (auto& slot : slots)
+                slot = -1;
+        }
+
+        /** Runs the change and its mirror as one write. */
+        template <typename Change>
+        void write (Change&& change)
+        {
+            const auto s = sequence.load (std::memory_order_relaxed);
+            sequence.store (s + 1, std::memory_order_relaxed);
+            std::atomic_thread_fence (std::memory_order_release);
+            change();
+            sequence.store (s + 2, std::memory_order_release);
+        }
+
+        void copyInto (RunRulesModel& model) const
+        {
+            model.runOn = runOn.load (std::memory_order_relaxed);
+            model.preset = preset.load (std::memory_order_relaxed);
+            model.pointIn = {pointIn[0].load (std::memory_order_relaxed), pointIn[1].load (std::memory_order_relaxed),
+                             pointIn[2].load (std::memory_order_relaxed), pointIn[3].load (std::memory_order_relaxed)};
+
+            for (size_t i = 0; i < slots.size(); ++i)
+                model.slots[i] = slots[i].load (std::memory_order_relaxed);
+        }
+    };
+
+    /** Follows the processor with the model. Blocks during which a setting
+        changed are not checked, and leave the model unsure where the signal
+        stands, until a point where the rules fix it again: a block that starts
+        stopped, or a note that starts the code over.
+    */
+    struct SentSignalCheck
+    {
+        RunRulesModel model{sampleRate};
+        bool synced = true;
+        int64_t checkedSamples = 0, uncheckedSamples = 0, checkedStarts = 0, faults = 0;
+        std::string firstFault;
+
+        void fault (const std::string& what)
+        {
+            if (faults++ == 0)
+                firstFault = what;
+
+            synced = false;
+        }
+
+        void check (const juce::AudioBuffer<float>& sent, const juce::MidiBuffer& events, bool clean,
+                    const GeneratorProcessor& processor)
+        {
+            const auto n = sent.getNumSamples();
+
+            if (!clean)
+            {
+                model.block (n, events, Transport::playing); // keeps the held notes
+                synced = false;
+                uncheckedSamples += n;
+                return;
+            }
+
+            // Where the model's samples are right from: everywhere when in
+            // step; else from a stop at the block's start, or from the first
+            // note that starts the code over.
+            int from = 0;
+
+            if (!synced && (model.runOn || model.anyHeld()))
+            {
+                from = -1;
+
+                for (const auto event : events)
+                {
+                    const auto m = event.getMessage();
+
+                    if (m.isNoteOn() && m.getNoteNumber() != RunRulesModel::stopNote)
+                    {
+                        from = std::min (event.samplePosition, n);
+                        break;
+                    }
+                }
+            }
+
+            const auto startsBefore = model.starts;
+            const auto expected = model.block (n, events, Transport::playing);
+
+            if (from < 0)
+            {
+                uncheckedSamples += n;
+                return;
+            }
+
+            for (int i = from; i < n; ++i)
+            {
+                if (sent.getSample (0, i) != expected[(size_t)i])
+                {
+                    std::ostringstream text;
+                    text << "sample " << i << " of a block of " << n << " is " << sent.getSample (0, i)
+                         << ", the model says " << expected[(size_t)i] << " (target "
+                         << formatTimecode (model.target()).toStdString() << ", RUN " << model.runOn << ")";
+                    fault (text.str());
+                    return;
+                }
+            }
+
+            if (processor.isGenerating.load() != model.reference.running ||
+                processor.displayFrameNumber.load() != model.displayedFrame())
+            {
+                fault ("the published state differs from the model's");
+                return;
+            }
+
+            synced = true;
+            checkedSamples += n - from;
+            uncheckedSamples += from;
+            checkedStarts += model.starts - startsBefore;
+        }
+    };
+
+    /** The audio side: random blocks with random notes until told to stop. */
     struct AudioThread
     {
-        explicit AudioThread (GeneratorProcessor& p) : processor (p) {}
+        AudioThread (GeneratorProcessor& p, const PublishedSettings& s) : processor (p), settings (s) {}
 
         ~AudioThread() { stop(); }
 
@@ -69,7 +222,13 @@ namespace
                 if (random() % 50 == 0)
                     midi.addEvent (juce::MidiMessage::allNotesOff (1), (int)(random() % (unsigned)n));
 
+                const auto events = midi; // the processor empties its buffer
+
+                const auto before = settings.sequence.load (std::memory_order_acquire);
                 processor.processBlock (buffer, midi);
+                settings.copyInto (signalCheck.model);
+                std::atomic_thread_fence (std::memory_order_acquire);
+                const auto after = settings.sequence.load (std::memory_order_relaxed);
 
                 for (int i = 0; i < n; ++i)
                 {
@@ -79,15 +238,24 @@ namespace
                         badSamples.fetch_add (1);
                 }
 
+                signalCheck.check (buffer, events, before == after && before % 2 == 0, processor);
+
+                for (size_t i = 0; i < processor.presetSlots.size(); ++i)
+                    if (!belongsInSlot (processor.presetSlots[i].load (std::memory_order_relaxed), i))
+                        tornSlots.fetch_add (1);
+
                 blocks.fetch_add (1);
             }
         }
 
         GeneratorProcessor& processor;
+        const PublishedSettings& settings;
+        SentSignalCheck signalCheck; // the audio thread's own until it is joined
         std::thread thread;
         std::atomic<bool> stopRequested{false};
         std::atomic<int64_t> blocks{0};
         std::atomic<int64_t> badSamples{0};
+        std::atomic<int64_t> tornSlots{0};
     };
 
     /** The message side: one tick per message, each posting the next, so that
@@ -95,10 +263,10 @@ namespace
     */
     struct EditorWork
     {
-        EditorWork (GeneratorProcessor& p, AudioThread& a) : processor (p), audio (a), editor (processor.createEditor())
+        EditorWork (GeneratorProcessor& p, AudioThread& a, PublishedSettings& s)
+            : processor (p), audio (a), settings (s), editor (processor.createEditor())
         {
-            for (auto& slot : slotsWritten)
-                slot = -1;
+            slotsWritten.fill (-1);
         }
 
         void post()
@@ -106,12 +274,34 @@ namespace
             juce::MessageManager::callAsync ([this] { tick(); });
         }
 
-        void setParameter (const char* id, float value)
+        void setParameter (const char* id, int value)
         {
-            auto* p = processor.parameters.getParameter (id);
-            p->beginChangeGesture();
-            p->setValueNotifyingHost (p->convertTo0to1 (value));
-            p->endChangeGesture();
+            settings.write (
+                [&]
+                {
+                    auto* p = processor.parameters.getParameter (id);
+                    p->beginChangeGesture();
+                    p->setValueNotifyingHost (p->convertTo0to1 ((float)value));
+                    p->endChangeGesture();
+                    publish();
+                });
+        }
+
+        /** Mirrors the processor's settings, which only this thread writes. */
+        void publish()
+        {
+            const auto read = [this] (const char* id)
+            { return (int)processor.parameters.getRawParameterValue (id)->load(); };
+            const char* pointInIds[] = {ParamIds::hours, ParamIds::minutes, ParamIds::seconds, ParamIds::frames};
+
+            settings.runOn.store (read (ParamIds::run) != 0, std::memory_order_relaxed);
+            settings.preset.store (read (ParamIds::preset), std::memory_order_relaxed);
+
+            for (size_t i = 0; i < 4; ++i)
+                settings.pointIn[i].store (read (pointInIds[i]), std::memory_order_relaxed);
+
+            for (size_t i = 0; i < slotsWritten.size(); ++i)
+                settings.slots[i].store (slotsWritten[i], std::memory_order_relaxed);
         }
 
         void tick()
@@ -133,28 +323,47 @@ namespace
             switch (pick (0, 7))
             {
                 case 0:
-                    setParameter (ParamIds::hours, (float)pick (0, 23));
+                    setParameter (ParamIds::hours, pick (0, 23));
                     break;
                 case 1:
-                    setParameter (ParamIds::minutes, (float)pick (0, 59));
+                    setParameter (ParamIds::minutes, pick (0, 59));
                     break;
                 case 2:
-                    setParameter (ParamIds::frames, (float)pick (0, 24));
+                    setParameter (ParamIds::frames, pick (0, 24));
                     break;
                 case 3:
-                    setParameter (ParamIds::run, (float)pick (0, 1));
+                    setParameter (ParamIds::run, pick (0, 1));
                     break;
                 case 4:
-                    setParameter (ParamIds::preset, (float)pick (0, 127));
+                {
+                    // Mostly a preset whose slot holds a time.
+                    std::vector<int> filled;
+
+                    for (size_t i = 0; i < slotsWritten.size(); ++i)
+                        if (slotsWritten[i] >= 0)
+                            filled.push_back ((int)i + 1);
+
+                    setParameter (ParamIds::preset, filled.empty() || pick (0, 3) == 0
+                                                        ? pick (0, 127)
+                                                        : filled[(size_t)pick (0, (int)filled.size() - 1)]);
                     break;
+                }
                 case 5:
-                    setParameter (ParamIds::rateExpect, (float)pick (0, 2));
+                    setParameter (ParamIds::rateExpect, pick (0, 2));
                     break;
                 case 6:
                 {
-                    const auto n = pick (1, GeneratorProcessor::numPresetSlots);
-                    processor.savePointInToPreset (n);
-                    slotsWritten[(size_t)(n - 1)] = frameNumberFromTimecode (processor.getPointInTimecode());
+                    // Into the slot that the frame number names (belongsInSlot).
+                    const auto pointIn = frameNumberFromTimecode (processor.getPointInTimecode());
+                    const auto n = pointIn % numSlots + 1;
+
+                    settings.write (
+                        [&]
+                        {
+                            processor.savePointInToPreset (n);
+                            slotsWritten[(size_t)(n - 1)] = pointIn;
+                            publish();
+                        });
                     break;
                 }
                 default:
@@ -176,14 +385,23 @@ namespace
                     savedSlots = slotsWritten;
                 }
 
-                processor.setStateInformation (savedState.getData(), (int)savedState.getSize());
-                slotsWritten = savedSlots;
+                settings.write (
+                    [&]
+                    {
+                        processor.setStateInformation (savedState.getData(), (int)savedState.getSize());
+                        slotsWritten = savedSlots;
+                        publish();
+                    });
+
+                // Inside the application a restore never leaves RUN on.
+                if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+                    impossibleValues += processor.parameters.getRawParameterValue (ParamIds::run)->load() != 0.0f;
             }
 
             if (++ticks < minTicks || audio.blocks.load() < minBlocks)
                 post();
             else
-                juce::MessageManager::getInstance()->stopDispatchLoop();
+                onFinished();
         }
 
         static constexpr int64_t minTicks = 20000;
@@ -191,34 +409,84 @@ namespace
 
         GeneratorProcessor& processor;
         AudioThread& audio;
+        PublishedSettings& settings;
+        std::function<void()> onFinished;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         std::mt19937 random{11};
-        std::array<int32_t, GeneratorProcessor::numPresetSlots> slotsWritten, savedSlots{};
+        std::array<int32_t, numSlots> slotsWritten, savedSlots{};
         juce::MemoryBlock savedState;
         int64_t ticks = 0, impossibleValues = 0, generatingSeen = 0;
     };
 
+    /** One processor, its audio thread and the editor's work, under a wrapper. */
+    struct StressRun
+    {
+        StressRun (const char* runName, juce::AudioProcessor::WrapperType wrapper) : name (runName)
+        {
+            const WrapperTypeScope scope (wrapper);
+            processor = std::make_unique<GeneratorProcessor>();
+        }
+
+        void start (std::function<void()> whenFinished)
+        {
+            processor->setRateAndBufferSizeDetails (sampleRate, maxBlock);
+            processor->prepareToPlay (sampleRate, maxBlock);
+            processor->setPlayHead (&transport);
+
+            audio = std::make_unique<AudioThread> (*processor, settings);
+            editor = std::make_unique<EditorWork> (*processor, *audio, settings);
+            editor->onFinished = [this, whenFinished]
+            {
+                audio->stop();
+                processor->setPlayHead (nullptr);
+                whenFinished();
+            };
+
+            audio->start();
+            editor->post();
+        }
+
+        const char* name;
+        std::unique_ptr<GeneratorProcessor> processor;
+        FakePlayHead transport{FakePlayHead::Mode::playing};
+        PublishedSettings settings;
+        std::unique_ptr<AudioThread> audio;
+        std::unique_ptr<EditorWork> editor;
+    };
+
+    // Inside a plug-in host, and inside the application, where a restore also
+    // switches RUN off, racing the audio thread as it does there. JUCE's
+    // message loop runs once in a process, so the two runs follow each other
+    // inside it.
     TEST (EditorAndAudioThreads, EditorWorkWhileBlocksAreProcessed)
     {
-        GeneratorProcessor processor;
-        processor.setRateAndBufferSizeDetails (sampleRate, maxBlock);
-        processor.prepareToPlay (sampleRate, maxBlock);
-        FakePlayHead transport (FakePlayHead::Mode::playing);
-        processor.setPlayHead (&transport);
+        StressRun runs[] = {{"inside a VST3 host", juce::AudioProcessor::wrapperType_VST3},
+                            {"inside the application", juce::AudioProcessor::wrapperType_Standalone}};
 
-        AudioThread audio (processor);
-        auto editor = std::make_unique<EditorWork> (processor, audio);
-
-        audio.start();
-        editor->post();
+        runs[0].start ([&runs] { runs[1].start ([] { juce::MessageManager::getInstance()->stopDispatchLoop(); }); });
         juce::MessageManager::getInstance()->runDispatchLoop();
-        audio.stop();
-        processor.setPlayHead (nullptr);
 
-        EXPECT_GE (editor->ticks, EditorWork::minTicks);
-        EXPECT_GE (audio.blocks.load(), EditorWork::minBlocks);
-        EXPECT_EQ (editor->impossibleValues, 0);
-        EXPECT_GT (editor->generatingSeen, 0) << "the editor never saw the generator run";
-        EXPECT_EQ (audio.badSamples.load(), 0);
+        for (auto& run : runs)
+        {
+            SCOPED_TRACE (run.name);
+            ASSERT_NE (run.editor, nullptr);
+            const auto& editor = *run.editor;
+            const auto& audio = *run.audio;
+            const auto& check = audio.signalCheck;
+
+            EXPECT_GE (editor.ticks, EditorWork::minTicks);
+            EXPECT_GE (audio.blocks.load(), EditorWork::minBlocks);
+            EXPECT_EQ (editor.impossibleValues, 0);
+            EXPECT_GT (editor.generatingSeen, 0) << "the editor never saw the generator run";
+            EXPECT_EQ (audio.badSamples.load(), 0);
+            EXPECT_EQ (audio.tornSlots.load(), 0);
+            EXPECT_EQ (check.faults, 0) << check.firstFault;
+
+            // The check saw enough to mean something.
+            EXPECT_GT (check.checkedStarts, 100);
+            EXPECT_GT (check.checkedSamples, check.uncheckedSamples / 4);
+            std::cout << run.name << ": " << check.checkedSamples << " samples checked against the model, "
+                      << check.uncheckedSamples << " not, " << check.checkedStarts << " starts checked" << std::endl;
+        }
     }
 } // namespace

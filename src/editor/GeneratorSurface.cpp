@@ -1,0 +1,186 @@
+#include "GeneratorSurface.h"
+
+#include "DevicePicture.h"
+#include "SurfaceDrawing.h"
+
+#include <cmath>
+
+namespace
+{
+    bool sameWindow (const GeneratorSurface::Window& a, const GeneratorSurface::Window& b)
+    {
+        return a.width == b.width && a.height == b.height && a.presetsShown == b.presetsShown && a.logo == b.logo;
+    }
+
+    /** The rows of the rate lines across the whole window. Drawn as a band, no
+        shape is cut at a side, where JUCE's renderer would cut it slightly
+        differently from a drawing of the whole window.
+    */
+    juce::Rectangle<int> rateLinesBand (int windowWidth)
+    {
+        const auto lines = SurfaceDrawing::rateLinesArea();
+        return {0, lines.getY(), windowWidth, lines.getHeight()};
+    }
+} // namespace
+
+//==============================================================================
+GeneratorSurface::Differences GeneratorSurface::compare (const SurfaceState& a, const SurfaceState& b)
+{
+    return {a.generating != b.generating,
+            a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone,
+            a.shownTime != b.shownTime, a.preset != b.preset || (b.preset > 0 && a.targetTime != b.targetTime)};
+}
+
+juce::RectangleList<int> GeneratorSurface::areasThatDiffer (const SurfaceState& before, const SurfaceState& after)
+{
+    using namespace SurfaceDrawing;
+    const auto differences = compare (before, after);
+    juce::RectangleList<int> areas;
+
+    if (differences.generating)
+    {
+        areas.add (glowAndLogoArea());
+        areas.add (runStatusArea());
+    }
+
+    if (differences.rateLines)
+        areas.add (rateLinesArea());
+
+    if (differences.time)
+    {
+        areas.add (movedHandAreas (before.shownTime, after.shownTime));
+        areas.add (timeDisplayArea());
+    }
+
+    if (differences.activePresetLine)
+        areas.add (activePresetLineArea());
+
+    return areas;
+}
+
+//==============================================================================
+void GeneratorSurface::paint (juce::Graphics& g, const SurfaceState& state, const Window& window)
+{
+    if (window.width <= 0 || window.height <= 0)
+        return;
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    // A picture at a scale that is no whole number would be resampled on its
+    // way to the screen: there the surface is drawn directly instead.
+    if (scale < 1.0f || scale != std::round (scale))
+    {
+        SurfaceDrawing::drawSurface (g, state, window.width, window.height, window.presetsShown, window.logo);
+        return;
+    }
+
+    bringPictureUpToDate (scale, state, window);
+    drawDevicePicture (g, picture, {window.width, window.height}, (int)scale);
+}
+
+void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& state, const Window& window)
+{
+    staticLayer.setWindow (window.width, window.height, window.presetsShown);
+    idleCorner.setWindow (window.width, window.height, window.logo);
+    runningCorner.setWindow (window.width, window.height, window.logo);
+
+    const bool whole = picture.isNull() || scale != pictureScale || !sameWindow (window, pictureWindow);
+    const auto differences = compare (pictureState, state);
+
+    if (!whole &&
+        !(differences.generating || differences.rateLines || differences.time || differences.activePresetLine))
+        return;
+
+    if (whole)
+    {
+        const auto factor = (int)scale;
+        picture = juce::Image (juce::Image::RGB, window.width * factor, window.height * factor, false);
+        pictureScale = scale;
+        pictureWindow = window;
+    }
+
+    juce::Graphics g (picture);
+    g.addTransform (juce::AffineTransform::scale (scale));
+
+    if (whole)
+        staticLayer.draw (g);
+
+    // Each part whole, over what lies beneath it; the parts may overlap, and
+    // each gives the final pixels of all of its area.
+    if (whole || differences.generating)
+    {
+        drawPart (g, Part::corner, state, window);
+        drawPart (g, Part::runStatus, state, window);
+    }
+
+    if (whole || differences.rateLines)
+        drawPart (g, Part::rateLines, state, window);
+
+    if (whole || differences.time)
+    {
+        drawPart (g, Part::hands, state, window);
+        drawPart (g, Part::timeDisplay, state, window);
+    }
+
+    if (whole || differences.activePresetLine)
+        drawPart (g, Part::activePresetLine, state, window);
+
+    pictureState = state;
+}
+
+HeaderCornerLayer& GeneratorSurface::cornerFor (const SurfaceState& state)
+{
+    return state.generating ? runningCorner : idleCorner;
+}
+
+void GeneratorSurface::drawPart (juce::Graphics& g, Part part, const SurfaceState& state, const Window& window)
+{
+    using namespace SurfaceDrawing;
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    switch (part)
+    {
+        case Part::corner:
+            g.reduceClipRegion (glowAndLogoArea());
+            cornerFor (state).draw (g);
+            break;
+
+        case Part::rateLines:
+            // Rarely drawn, and lying over the glow and under the display
+            // panel's edge: every step, in its rows.
+            g.reduceClipRegion (rateLinesBand (window.width));
+            drawSurface (g, state, window.width, window.height, window.presetsShown, window.logo);
+            break;
+
+        case Part::hands:
+            // The hands never reach the corner, but their area does.
+            g.reduceClipRegion (handsArea());
+            staticLayer.draw (g);
+            {
+                const juce::Graphics::ScopedSaveState inCorner (g);
+                if (g.reduceClipRegion (glowAndLogoArea()))
+                    cornerFor (state).draw (g);
+            }
+            drawHands (g, state.shownTime);
+            drawHub (g);
+            break;
+
+        case Part::timeDisplay:
+            g.reduceClipRegion (timeDisplayArea());
+            staticLayer.draw (g);
+            drawTimeDisplay (g, state.shownTime);
+            break;
+
+        case Part::runStatus:
+            g.reduceClipRegion (runStatusArea());
+            staticLayer.draw (g);
+            drawRunStatus (g, state.generating);
+            break;
+
+        case Part::activePresetLine:
+            g.reduceClipRegion (activePresetLineArea());
+            staticLayer.draw (g);
+            drawActivePresetLine (g, state);
+            break;
+    }
+}

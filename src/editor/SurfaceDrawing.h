@@ -1,0 +1,61 @@
+#pragma once
+
+#include "SurfaceState.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+/** The steps that draw the generator window's own surface, each at its fixed
+    place in window coordinates. Run in the order declared here they draw the
+    whole picture, as one pass would; the cached layers and the window's
+    repaints are made of the same steps.
+
+    The areas below hold every pixel that the changing steps may touch, so that
+    repainting an area redraws all of what changed there.
+*/
+namespace SurfaceDrawing
+{
+    /** The dark background and the star field, laid out over the window's size. */
+    void drawBackground (juce::Graphics&, int width, int height);
+
+    /** The red glow behind the logo while LTC is sent, and the logo: faint while
+        idle, at full strength over the glow.
+    */
+    void drawGlowAndLogo (juce::Graphics&, bool generating, const juce::Image& logo);
+
+    /** The maker badge and the product caption. */
+    void drawHeader (juce::Graphics&);
+
+    /** The host rate and, in the standalone application or on a mismatch, the rate hint. */
+    void drawRateLines (juce::Graphics&, const SurfaceState&);
+
+    /** The big clock's rings, face and sixty ticks. */
+    void drawDialFace (juce::Graphics&);
+
+    void drawHands (juce::Graphics&, const Timecode&);
+    void drawHub (juce::Graphics&);
+    void drawDisplayPanel (juce::Graphics&);
+    void drawTimeDisplay (juce::Graphics&, const Timecode&);
+    void drawRunStatus (juce::Graphics&, bool generating);
+
+    /** The frame-rate hint, and the presets hint while the preset area is shown. */
+    void drawHints (juce::Graphics&, bool presetsShown);
+
+    void drawActivePresetLine (juce::Graphics&, const SurfaceState&);
+
+    /** Every step above in its order: the whole surface in one pass. */
+    void drawSurface (juce::Graphics&, const SurfaceState&, int width, int height, bool presetsShown,
+                      const juce::Image& logo);
+
+    //==============================================================================
+    juce::Rectangle<int> glowAndLogoArea();
+
+    /** The hands wherever they point, and the hub. */
+    juce::Rectangle<int> handsArea();
+    juce::Rectangle<int> rateLinesArea();
+    juce::Rectangle<int> timeDisplayArea();
+    juce::Rectangle<int> runStatusArea();
+    juce::Rectangle<int> activePresetLineArea();
+
+    /** Where the hands that differ between the two times stand, in both. */
+    juce::RectangleList<int> movedHandAreas (const Timecode& before, const Timecode& after);
+} // namespace SurfaceDrawing

@@ -1,0 +1,31 @@
+#include "SurfaceState.h"
+
+#include "processor/GeneratorProcessor.h"
+
+#include <cmath>
+
+SurfaceState readSurfaceState (GeneratorProcessor& processor)
+{
+    auto& tree = processor.parameters;
+    const auto readInt = [&tree] (const char* id)
+    {
+        const auto* raw = tree.getRawParameterValue (id);
+        return raw != nullptr ? truncatedParameterValue (*raw) : 0;
+    };
+
+    SurfaceState state;
+    state.generating = processor.isGenerating.load (std::memory_order_relaxed);
+    state.targetTime = processor.getTargetTimecode();
+    state.shownTime = state.generating
+                          ? timecodeFromFrameNumber (processor.displayFrameNumber.load (std::memory_order_relaxed))
+                          : state.targetTime;
+    state.preset = juce::jlimit (0, PresetRange::numSlots, readInt (ParamIds::preset));
+
+    state.hostSampleRate = processor.hostSampleRate.load (std::memory_order_relaxed);
+    const auto expectedRate = readInt (ParamIds::rateExpect);
+    state.rateMismatch =
+        (expectedRate == RateExpectChoice::rate44k1 && std::abs (state.hostSampleRate - 44100.0) > 1.0) ||
+        (expectedRate == RateExpectChoice::rate48k && std::abs (state.hostSampleRate - 48000.0) > 1.0);
+    state.standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    return state;
+}

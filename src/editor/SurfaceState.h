@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/Timecode.h"
+
+class GeneratorProcessor;
+
+/** What the window's own surface shows of the processor, read at one moment.
+
+    The window draws from one of these, never from the processor directly, so
+    that every part it paints of one state agrees with every other.
+*/
+struct SurfaceState
+{
+    bool generating = false;
+
+    /** The frame being sent while generating, else the target: drives the
+        hands and the digital display.
+    */
+    Timecode shownTime;
+
+    /** The time the generator would start from, named on the active-preset line. */
+    Timecode targetTime;
+
+    /** The PRESET value, 0 (manual) ... 127. */
+    int preset = 0;
+
+    double hostSampleRate = 0.0;
+    bool rateMismatch = false;
+    bool standalone = false;
+};
+
+SurfaceState readSurfaceState (GeneratorProcessor&);

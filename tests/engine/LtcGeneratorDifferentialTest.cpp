@@ -1,0 +1,273 @@
+// renderSamples() against renderSamplesPerSample(), the renderer's definition
+// one sample at a time: two generators given the same random life (starts at
+// random times, midnight among them, stops, blocks of 1 ... 4096 samples at
+// any place in buffers of one, two or three channels, and handovers between
+// the two ways of rendering) must write the same samples, bit for bit, leave
+// the rest of the buffer alone, and end every call in the same state. At
+// every frame rate tovi-ltc writes, drop-frame and dates in the user bits
+// among them.
+
+#include "engine/LtcGenerator.h"
+#include "engine/SmpteDate.h"
+#include "engine/TimecodeCounting.h"
+
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <sstream>
+
+namespace
+{
+    constexpr int bufferLength = 4096;
+    constexpr float untouched = 7.0f; // no renderer writes this
+
+    std::string stateDifference (const LtcGenerator& a, const LtcGenerator& b)
+    {
+        std::ostringstream s;
+
+        if (a.running != b.running)
+            s << " running";
+        if (a.bitPhase != b.bitPhase)
+            s << " bitPhase " << a.bitPhase << " vs " << b.bitPhase;
+        if (a.bitIndex != b.bitIndex)
+            s << " bitIndex " << a.bitIndex << " vs " << b.bitIndex;
+        if (a.level != b.level)
+            s << " level";
+        if (a.midBitToggled != b.midBitToggled)
+            s << " midBitToggled";
+        if (a.bitStartToggled != b.bitStartToggled)
+            s << " bitStartToggled";
+        if (a.current != b.current || a.frameBits != b.frameBits)
+            s << " frame " << formatTimecode (a.current) << " vs " << formatTimecode (b.current);
+
+        return s.str();
+    }
+
+    /** A time that exists in the format, a third of them in the last ten seconds before midnight. */
+    Timecode randomTime (std::mt19937& random, const TimecodeFormat& format)
+    {
+        auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+        const auto day = framesPerDay (format);
+        const auto secondsOfFrames = framesPerSecondCount (format.rate);
+        const auto frame = pick (0, 2) == 0 ? day - pick (1, 10 * secondsOfFrames) : pick (0, day - 1);
+        return timecodeFromFrameNumber (frame, format);
+    }
+
+    struct RateCase
+    {
+        const char* name;
+        double sampleRate;
+        FrameRate frameRate = FrameRate::fps25;
+        bool dropFrame = false;
+        bool date = false; // 2024-12-31 in the user bits, moving on at midnight
+    };
+
+    /** Both generators set up alike for the case: frame format, then prepare(). */
+    void prepareAlike (const RateCase& c, std::initializer_list<LtcGenerator*> generators)
+    {
+        for (auto* g : generators)
+        {
+            g->frameFormat.timecode = {c.frameRate, c.dropFrame};
+
+            if (c.date)
+            {
+                g->frameFormat.userBits = userBitsFromDate ({2024, 12, 31});
+                g->frameFormat.userBitsHoldDate = true;
+            }
+
+            g->prepare (c.sampleRate);
+        }
+    }
+
+    /** A random life for both generators; the first difference, or an empty string. */
+    std::string runScenario (const RateCase& c, unsigned seed, int64_t numSamples)
+    {
+        std::mt19937 random (seed);
+        auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+
+        auto fast = std::make_unique<LtcGenerator>();
+        auto reference = std::make_unique<LtcGenerator>();
+        prepareAlike (c, {fast.get(), reference.get()});
+        const auto format = fast->frameFormat.timecode;
+
+        const auto numChannels = pick (1, 3);
+        juce::AudioBuffer<float> a (numChannels, bufferLength), b (numChannels, bufferLength);
+        const auto start = randomTime (random, format);
+        fast->startGenerator (start);
+        reference->startGenerator (start);
+
+        for (int64_t done = 0; done < numSamples;)
+        {
+            const auto action = pick (0, 99);
+
+            if (action < 2)
+            {
+                const auto t = randomTime (random, format);
+                fast->startGenerator (t);
+                reference->startGenerator (t);
+                continue;
+            }
+
+            if (action < 3)
+            {
+                fast->stopGenerator();
+                reference->stopGenerator();
+                continue;
+            }
+
+            // Mostly short blocks, where bits cross block edges, some long ones.
+            const auto length = pick (0, 3) == 0 ? pick (1, bufferLength) : pick (1, 96);
+            const auto from = pick (0, 3) == 0 ? pick (0, bufferLength - length) : 0;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                juce::FloatVectorOperations::fill (a.getWritePointer (ch), untouched, bufferLength);
+                juce::FloatVectorOperations::fill (b.getWritePointer (ch), untouched, bufferLength);
+            }
+
+            // Now and then the fast generator renders a stretch one sample at
+            // a time too, so that it must take up a bit begun that way.
+            if (action < 8)
+                fast->renderSamplesPerSample (a, from, from + length);
+            else
+                fast->renderSamples (a, from, from + length);
+
+            reference->renderSamplesPerSample (b, from, from + length);
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * bufferLength) != 0)
+                {
+                    int i = 0;
+                    while (a.getSample (ch, i) == b.getSample (ch, i))
+                        ++i;
+
+                    std::ostringstream s;
+                    s << "channel " << ch << " of " << numChannels << " differs at sample " << i << " of a block ["
+                      << from << ", " << from + length << ") after " << done << " samples: " << a.getSample (ch, i)
+                      << " instead of " << b.getSample (ch, i);
+                    return s.str();
+                }
+            }
+
+            if (const auto difference = stateDifference (*fast, *reference); !difference.empty())
+                return "after " + std::to_string (done) + " samples the state differs:" + difference;
+
+            done += length;
+        }
+
+        return {};
+    }
+
+    class RendererMatchesPerSample : public testing::TestWithParam<RateCase>
+    {
+    };
+
+    TEST_P (RendererMatchesPerSample, OverRandomStartsStopsAndBlocks)
+    {
+        const auto& c = GetParam();
+
+        for (unsigned seed = 1; seed <= 12; ++seed)
+        {
+            const auto failure = runScenario (c, seed, 150'000);
+            ASSERT_TRUE (failure.empty()) << "seed " << seed << ": " << failure;
+        }
+    }
+
+    TEST_P (RendererMatchesPerSample, OverAMinuteAcrossMidnight)
+    {
+        // A long run without restarts: every frame of a minute from
+        // 23:59:30:00, whatever the phase has drifted to by then.
+        const auto& c = GetParam();
+        LtcGenerator fast, reference;
+
+        prepareAlike (c, {&fast, &reference});
+
+        for (auto* g : {&fast, &reference})
+            g->startGenerator ({23, 59, 30, 0});
+
+        std::mt19937 random (7);
+        juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
+        const auto numSamples = (int64_t)(60.0 * fast.sampleRate);
+
+        for (int64_t done = 0; done < numSamples;)
+        {
+            const auto n = (int)std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
+                                                   numSamples - done);
+            fast.renderSamples (a, 0, n);
+            reference.renderSamplesPerSample (b, 0, n);
+
+            for (int ch = 0; ch < 2; ++ch)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t)n), 0)
+                    << "channel " << ch << " in the block after " << done << " samples";
+
+            ASSERT_EQ (stateDifference (fast, reference), "") << "after " << done + n << " samples";
+            done += n;
+        }
+
+        EXPECT_EQ (fast.current.minutes, 0) << "the run crossed midnight";
+
+        if (c.date)
+        {
+            EXPECT_EQ (fast.frameFormat.userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Rates, RendererMatchesPerSample,
+        testing::Values (
+            RateCase{"8000", 8000.0}, RateCase{"11025", 11025.0}, RateCase{"22050", 22050.0},
+            RateCase{"16000", 16000.0}, RateCase{"32000", 32000.0}, RateCase{"44100", 44100.0},
+            RateCase{"48000", 48000.0}, RateCase{"88200", 88200.0}, RateCase{"96000", 96000.0},
+            RateCase{"176400", 176400.0}, RateCase{"192000", 192000.0}, RateCase{"44055_5", 44055.5},
+            RateCase{"47999", 47999.0}, RateCase{"8000_5", 8000.5}, RateCase{"384000", 384000.0},
+            RateCase{"below8000", 5000.0},
+            // Beyond what the table holds: sample by sample both ways.
+            RateCase{"2000000", 2.0e6},
+            // The other frame rates tovi-ltc writes.
+            RateCase{"48000_24fps", 48000.0, FrameRate::fps24}, RateCase{"44100_24fps", 44100.0, FrameRate::fps24},
+            RateCase{"8000_24fps", 8000.0, FrameRate::fps24}, RateCase{"48000_29_97fps", 48000.0, FrameRate::fps29_97},
+            RateCase{"44100_29_97fpsDrop", 44100.0, FrameRate::fps29_97, true},
+            RateCase{"48000_29_97fpsDropDate", 48000.0, FrameRate::fps29_97, true, true},
+            RateCase{"192000_29_97fpsDrop", 192000.0, FrameRate::fps29_97, true},
+            RateCase{"8000_29_97fpsDrop", 8000.0, FrameRate::fps29_97, true},
+            RateCase{"48000_30fps", 48000.0, FrameRate::fps30}, RateCase{"96000_30fps", 96000.0, FrameRate::fps30},
+            RateCase{"47999_30fpsDate", 47999.0, FrameRate::fps30, false, true},
+            RateCase{"48000_25fpsDate", 48000.0, FrameRate::fps25, false, true}),
+        CaseName{});
+
+    TEST (RendererMatchesPerSample, RendersByRunsAtCommonRates)
+    {
+        // Guards the comparisons above against two per-sample renderers. Bits
+        // of four or five samples go faster one sample at a time.
+        for (double rate :
+             {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0})
+        {
+            LtcGenerator g;
+            g.prepare (rate);
+            EXPECT_TRUE (g.rendersByRuns()) << rate;
+        }
+
+        for (auto frameRate : {FrameRate::fps24, FrameRate::fps29_97, FrameRate::fps30})
+        {
+            for (double rate : {44100.0, 48000.0, 192000.0})
+            {
+                LtcGenerator g;
+                g.frameFormat.timecode.rate = frameRate;
+                g.prepare (rate);
+                EXPECT_TRUE (g.rendersByRuns()) << frameRateName (frameRate) << " fps at " << rate;
+            }
+        }
+
+        for (double rate : {8000.0, 11025.0, 2.0e6})
+        {
+            LtcGenerator g;
+            g.prepare (rate);
+            EXPECT_FALSE (g.rendersByRuns()) << rate;
+        }
+    }
+} // namespace

@@ -1,0 +1,45 @@
+# Sourced by the Ardour tests: a home, configuration and cache of the test's
+# own, so that Ardour reads no settings, plug-in caches or presets of the
+# machine's and leaves nothing behind; helpers to run Ardour's Lua session
+# tool and to fail with its log.
+#
+# Expects: work (the test's scratch folder, emptied here).
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_CACHE_HOME="$HOME/.cache"
+export XDG_DATA_HOME="$HOME/.local/share"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$HOME/.lv2"
+
+# No display, whatever X servers other programs start: Ardour's tools and
+# the plug-in would otherwise try :0.
+export DISPLAY=":none"
+
+fail()
+{
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Runs the session script with the given arguments, its output in LOG.
+# Usage: run_ardour LOG ARGUMENTS...
+run_ardour()
+{
+    local log="$1"
+    shift
+    local status=0
+    timeout 300 ardour7-lua "$here/ltc-session.lua" "$@" >"$log" 2>&1 || status=$?
+    if [ "$status" -ne 0 ] || ! grep -q "^RESULT done" "$log"; then
+        tail -n 40 "$log"
+        fail "ardour7-lua $1 ended with $status"
+    fi
+}
+
+# The value of the first "RESULT KEY value" line of a log.
+result() { awk -v key="RESULT $2 " 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$1"; }
