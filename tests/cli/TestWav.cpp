@@ -7,11 +7,18 @@
 
 namespace
 {
+    // A vector, whose storage grows geometrically: appending to a MemoryBlock
+    // reallocates on every call, which under AddressSanitizer copies the whole
+    // file for each byte.
     struct Bytes
     {
-        juce::MemoryBlock& block;
+        std::vector<uint8_t>& block;
 
-        void raw (const void* data, size_t size) { block.append (data, size); }
+        void raw (const void* data, size_t size)
+        {
+            const auto* first = static_cast<const uint8_t*> (data);
+            block.insert (block.end(), first, first + size);
+        }
         void tag (const char* fourCC) { raw (fourCC, 4); }
 
         void le (uint64_t v, int count)
@@ -49,7 +56,8 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
     const auto isFloat = layout.samples == TestWavLayout::Samples::float32;
     const auto dataSize = (uint64_t)numFrames * (uint64_t)(numChannels * width);
 
-    juce::MemoryBlock samples;
+    std::vector<uint8_t> samples;
+    samples.reserve (static_cast<size_t> (dataSize) + 1);
     Bytes s{samples};
 
     for (size_t i = 0; i < numFrames; ++i)
@@ -76,7 +84,7 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
     if ((dataSize & 1) != 0)
         s.le (0, 1);
 
-    juce::MemoryBlock file;
+    std::vector<uint8_t> file;
     Bytes w{file};
     const auto fmtSize = layout.extensible ? 40 : (isFloat ? 18 : 16);
     const auto tag = isFloat ? 3 : 1;
@@ -137,10 +145,10 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
 
     w.tag ("data");
     w.le (layout.rf64 || layout.unknownDataSize ? 0xffffffffu : dataSize, 4);
-    w.raw (samples.getData(), samples.getSize());
+    w.raw (samples.data(), samples.size());
 
-    auto* bytes = static_cast<uint8_t*> (file.getData());
-    const auto riffSize = (uint64_t)file.getSize() - 8;
+    auto* bytes = file.data();
+    const auto riffSize = (uint64_t)file.size() - 8;
 
     if (layout.rf64)
         for (int i = 0; i < 8; ++i)
@@ -149,7 +157,7 @@ juce::MemoryBlock makeTestWav (const std::vector<std::vector<float>>& channels, 
         for (int i = 0; i < 4; ++i)
             bytes[4 + i] = (uint8_t)(riffSize >> (8 * i));
 
-    return file;
+    return {file.data(), file.size()};
 }
 
 std::vector<float> loadFirstChannel (const juce::File& file)
