@@ -22,6 +22,8 @@ packages=(
     locales
     clang libclang-rt-14-dev lld
     fonts-dejavu-core fonts-liberation2 xvfb xauth x11-utils xdotool
+    # xrandr: the CPU measurement gives its X server a display refresh rate
+    x11-xserver-utils
     jackd2 jack-capture jalv lilv-utils lv2-dev sordi
     # the Debian package (cpack, dpkg-shlibdeps from dpkg-dev) and the checks
     # of what it installs; Ardour, the DAW the plug-ins are tested in

@@ -9,18 +9,24 @@
     SIGTERM ends the process on the spot and SIGINT quits without asking the
     application.
 
-    One at a time; it takes the two signals over for its lifetime.
+    The handler writes a byte into a pipe that the message loop watches, so
+    the watcher costs nothing until a signal comes: no timer wakes the
+    application to look for one.
+
+    One at a time, created on the message thread; it takes the two signals
+    over for its lifetime.
 */
-class QuitSignalWatcher : private juce::Timer
+class QuitSignalWatcher
 {
 public:
     explicit QuitSignalWatcher (juce::JUCEApplicationBase& application);
-    ~QuitSignalWatcher() override;
+    ~QuitSignalWatcher();
 
 private:
-    void timerCallback() override;
+    void quitSignalArrived (int readEnd);
 
     juce::JUCEApplicationBase& application;
+    int readEnd = -1;
 
     JUCE_DECLARE_NON_COPYABLE (QuitSignalWatcher)
 };
