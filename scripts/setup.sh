@@ -14,8 +14,10 @@ packages=(
     libxrandr-dev libxrender-dev libpng-dev libjpeg-dev zlib1g-dev ladspa-sdk
     # a compiler cache: the builds of the tests and of the install recipes share objects
     ccache
+    # libltc: tovi-ltc check reads frames with it, and the tests decode with it
+    libltc-dev
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev libltc-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
     # the locale sources a test builds a comma-decimal locale from
     locales
     clang libclang-rt-14-dev lld

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CheckSettings.h"
 #include "RenderSettings.h"
 
 #include <juce_core/juce_core.h>
@@ -7,15 +8,16 @@
 #include <string>
 #include <vector>
 
-/** What the arguments ask for: a render with its settings, the help or the
-    version, or nothing because an argument is wrong (error says which, and
-    what would be right).
+/** What the arguments ask for: a render or a check with its settings, the
+    help or the version, or nothing because an argument is wrong (error says
+    which, and what would be right).
 */
 struct CommandLine
 {
     enum class Action
     {
         render,
+        check,
         showHelp,
         showVersion,
         fail
@@ -24,6 +26,7 @@ struct CommandLine
     Action action = Action::fail;
     RenderSettings settings;
     juce::String error;
+    CheckSettings check;
 };
 
 /** Reads the arguments that follow the program name, byte for byte as the
@@ -48,4 +51,9 @@ namespace ExitCode
     inline constexpr int success = 0;
     inline constexpr int cannotWrite = 1;
     inline constexpr int badCommandLine = 2;
+
+    // check: the timecode runs on without a break; it does not; the input cannot be read.
+    inline constexpr int continuous = 0;
+    inline constexpr int notContinuous = 1;
+    inline constexpr int badInput = 2;
 } // namespace ExitCode

@@ -23,6 +23,7 @@ juce::Result renderLtcWav (const RenderSettings& settings, const WavBytesWriter&
         return result;
 
     LtcGenerator generator;
+    generator.frameFormat = settings.frameFormat;
     generator.prepare (settings.sampleRate);
     generator.startGenerator (settings.start);
 
@@ -44,7 +45,10 @@ juce::Result renderLtcWav (const RenderSettings& settings, const WavBytesWriter&
         done += n;
 
         if (progress != nullptr)
-            progress (done * TimecodeRate::framesPerSecond / settings.sampleRate);
+        {
+            const auto rate = settings.frameFormat.timecode.rate;
+            progress (done * frameRateNumerator (rate) / (frameRateDenominator (rate) * settings.sampleRate));
+        }
     }
 
     if ((wavDataSize (layout, static_cast<uint64_t> (totalFrames)) & 1) != 0)

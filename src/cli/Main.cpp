@@ -1,3 +1,4 @@
+#include "CheckCommand.h"
 #include "CommandLine.h"
 #include "LtcWavRendering.h"
 #include "OutputFile.h"
@@ -47,9 +48,14 @@ namespace
         std::unique_ptr<ProgressLine> progressLine;
 
         if (::isatty (STDERR_FILENO) != 0)
+        {
+            const auto fps = framesPerSecondCount (settings.frameFormat.timecode.rate);
             progressLine = std::make_unique<ProgressLine> (
-                settings.durationFrames, [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; },
+                "rendering", settings.durationFrames,
+                [fps] (int64_t frames) { return ProgressLine::formatFrames (frames, fps); },
+                [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; },
                 [] (const juce::String& text) { printTo (stderr, text); });
+        }
 
         auto result = renderLtcWav (
             settings, [&output] (const uint8_t* data, size_t numBytes) { return output.write (data, numBytes); },
@@ -97,6 +103,12 @@ int main (int argc, char* argv[])
 
         case CommandLine::Action::render:
             return render (commandLine.settings);
+
+        case CommandLine::Action::check:
+            return runCheckCommand (commandLine.check,
+                                    {[] (const juce::String& text) { printTo (stdout, text); }, printError,
+                                     [] (const juce::String& text) { printTo (stderr, text); },
+                                     ::isatty (STDERR_FILENO) != 0});
 
         case CommandLine::Action::fail:
             break;

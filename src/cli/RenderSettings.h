@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/LtcFrameLayout.h"
 #include "engine/LtcGenerator.h"
 #include "engine/Timecode.h"
+#include "engine/TimecodeFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +21,6 @@ struct RenderSettings
 {
     static constexpr int lowestSampleRate = static_cast<int> (LtcGenerator::lowestSampleRate);
     static constexpr int highestSampleRate = 192000;
-    static constexpr int64_t longestDuration = TimecodeRate::framesPerDay;
 
     Timecode start;
     int64_t durationFrames = 0;
@@ -29,13 +30,22 @@ struct RenderSettings
     std::string outputPath; // "-" means standard output
     bool replaceExisting = false;
 
-    /** Samples per channel: the duration times rate / 25, rounded to the
-        nearest whole sample. A 25th of an integer rate is never exactly half
-        way, so no tie rule is needed.
+    /** Frame rate, drop-frame, user bits or date: 25 fps and user bits 0 by default. */
+    LtcFrameFormat frameFormat;
+
+    /** A day of frames at the chosen rate: the longest render. */
+    int64_t longestDuration() const noexcept { return framesPerDay (frameFormat.timecode); }
+
+    /** Samples per channel: the duration times the sample rate over the frame
+        rate (30000/1001 at 29.97), rounded to the nearest whole sample, halves
+        up. At 25 fps a half cannot occur.
     */
     int64_t numSampleFrames() const noexcept
     {
-        return (durationFrames * sampleRate + TimecodeRate::framesPerSecond / 2) / TimecodeRate::framesPerSecond;
+        const auto rate = frameFormat.timecode.rate;
+        const auto numerator = 2 * durationFrames * sampleRate * frameRateDenominator (rate);
+        const auto denominator = 2 * frameRateNumerator (rate);
+        return (numerator + denominator / 2) / denominator;
     }
 
     bool writesToStandardOutput() const noexcept { return outputPath == "-"; }

@@ -1,5 +1,8 @@
 #include "LtcGenerator.h"
 
+#include "SmpteDate.h"
+#include "TimecodeCounting.h"
+
 #include <cstring>
 
 #if defined(__SSE2__) || defined(_M_X64)
@@ -131,7 +134,7 @@ void LtcGenerator::prepare (double hostSampleRate) noexcept
 {
     // std::max would keep a NaN if it came first; this form turns it into the floor.
     sampleRate = (hostSampleRate > lowestSampleRate) ? hostSampleRate : lowestSampleRate;
-    bitStep = bitsPerSecond / sampleRate;
+    bitStep = ltcBitsPerSecond (frameFormat.timecode.rate) / sampleRate;
     bitShapes.build (bitStep);
     stopGenerator();
 }
@@ -139,7 +142,7 @@ void LtcGenerator::prepare (double hostSampleRate) noexcept
 void LtcGenerator::startGenerator (const Timecode& t) noexcept
 {
     current = t;
-    frameBits = buildLtcFrame (t);
+    frameBits = buildLtcFrame (t, frameFormat);
     level = -1.0f;
     bitIndex = 0;
     bitPhase = 0.0;
@@ -162,12 +165,6 @@ void LtcGenerator::stopGenerator() noexcept
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
     bitShapeStart = -1.0;
-}
-
-void LtcGenerator::startNextFrame() noexcept
-{
-    current = timecodeFromFrameNumber (int64_t { frameNumberFromTimecode (current) } + 1);
-    frameBits = buildLtcFrame (current);
 }
 
 void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
@@ -274,7 +271,7 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
             if (++index == bitsPerFrame)
             {
                 index = 0;
-                startNextFrame();
+                advanceFrame();
             }
 
             midToggled = false;
@@ -386,7 +383,7 @@ bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) no
         if (++index == bitsPerFrame)
         {
             index = 0;
-            startNextFrame();
+            advanceFrame();
         }
 
         if (bitEnd == numSamples)
@@ -408,4 +405,15 @@ bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) no
     bitStartToggled = n > 0;
     midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) index] != 0;
     return true;
+}
+
+void LtcGenerator::advanceFrame() noexcept
+{
+    const auto& format = frameFormat.timecode;
+    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
+
+    if (frameFormat.userBitsHoldDate && current == Timecode{})
+        frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+
+    frameBits = buildLtcFrame (current, frameFormat);
 }

@@ -2,12 +2,14 @@
 
 #include "BitShapeTable.h"
 #include "LtcFrame.h"
+#include "LtcFrameLayout.h"
 #include "Timecode.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Turns a running sequence of LTC frames into a biphase-mark square wave of
-    amplitude 0.5, one sample at a time, 2,000 bits per second.
+    amplitude 0.5, one sample at a time, 80 bits a frame: 2,000 bits per second at
+    the plug-in's 25 fps.
 
     The bit clock is a double-precision fraction of a bit, so a bit need not
     last a whole number of samples; the remainder carries into the next bit and
@@ -55,6 +57,13 @@ struct LtcGenerator
     // bitStep otherwise builds it again, or renderSamples() goes sample by sample.
     BitShapeTable bitShapes;
 
+    /** Rate, drop-frame and user bits of the frames sent: the plug-in's 25 fps
+        by default. prepare() takes the bit rate from it and startGenerator()
+        the layout, so set it before both. With a date in the user bits, the
+        date moves on here at midnight.
+    */
+    LtcFrameFormat frameFormat;
+
     LtcGenerator() noexcept;
 
     /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and stops. */
@@ -86,5 +95,6 @@ private:
     template <bool stereo>
     bool renderByShapes (float* left, float* right, int numSamples) noexcept;
 
-    void startNextFrame() noexcept;
+    /** Moves current on by one frame in frameFormat and lays out its bits. */
+    void advanceFrame() noexcept;
 };

@@ -53,6 +53,153 @@ namespace
         CaseName{});
 
     //==============================================================================
+    struct TimecodeSpelling
+    {
+        const char* name;
+        std::vector<std::string> args;
+        FrameRate rate;
+        bool dropFrame;
+        Timecode start;
+        int64_t durationFrames;
+        uint32_t userBits; // 2024-03-15 as SMPTE 309 lays it out is 0x00240315
+        bool holdsDate;
+    };
+
+    class TimecodeSpellings : public testing::TestWithParam<TimecodeSpelling>
+    {
+    };
+
+    // The frame rate, drop-frame, user bits and date in every form a value
+    // may take; the start and the duration are read at the rate, wherever
+    // --fps and --drop-frame stand.
+    TEST_P (TimecodeSpellings, ReadAtTheChosenRate)
+    {
+        const auto& c = GetParam();
+        const auto parsed = parseCommandLine (c.args);
+
+        ASSERT_EQ (parsed.action, CommandLine::Action::render) << parsed.error;
+        const auto& format = parsed.settings.frameFormat;
+        EXPECT_EQ (format.timecode.rate, c.rate);
+        EXPECT_EQ (format.timecode.dropFrame, c.dropFrame);
+        EXPECT_EQ (parsed.settings.start, c.start);
+        EXPECT_EQ (parsed.settings.durationFrames, c.durationFrames);
+        EXPECT_EQ (format.userBits, c.userBits);
+        EXPECT_EQ (format.userBitsHoldDate, c.holdsDate);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Table, TimecodeSpellings,
+        testing::Values (
+            TimecodeSpelling{"Defaults", {"render", "-d25", "-oa.wav"}, FrameRate::fps25, false, {}, 25, 0, false},
+            TimecodeSpelling{"FpsSeparate",
+                             {"render", "--fps", "30", "-s", "05:00:00:29", "-d", "00:00:01:00", "-oa.wav"},
+                             FrameRate::fps30,
+                             false,
+                             {5, 0, 0, 29},
+                             30,
+                             0,
+                             false},
+            TimecodeSpelling{"FpsAfterEqualsAndLast",
+                             {"render", "-s05:00:00:23", "-d00:00:01:00", "-oa.wav", "--fps=24"},
+                             FrameRate::fps24,
+                             false,
+                             {5, 0, 0, 23},
+                             24,
+                             0,
+                             false},
+            // 00:10:00;00 in drop-frame is 17982 frames: ten minutes of 1800
+            // less nine minutes' two dropped numbers.
+            TimecodeSpelling{
+                "DropFrameBeforeItsRate",
+                {"render", "--drop-frame", "-s", "00:09:59;29", "--duration=00:10:00;00", "--fps=29.97", "-oa.wav"},
+                FrameRate::fps29_97,
+                true,
+                {0, 9, 59, 29},
+                17982,
+                0,
+                false},
+            TimecodeSpelling{"NonDropAt2997",
+                             {"render", "--fps", "29.97", "-s00:01:00:00", "-d", "00:01:00:00", "-oa.wav"},
+                             FrameRate::fps29_97,
+                             false,
+                             {0, 1, 0, 0},
+                             1800,
+                             0,
+                             false},
+            TimecodeSpelling{"UserBitsSeparate",
+                             {"render", "--user-bits", "0123abCD", "-d25", "-oa.wav"},
+                             FrameRate::fps25,
+                             false,
+                             {},
+                             25,
+                             0x0123ABCDu,
+                             false},
+            TimecodeSpelling{"UserBitsAfterEquals",
+                             {"render", "-d25", "--user-bits=FFFFFFFF", "-oa.wav"},
+                             FrameRate::fps25,
+                             false,
+                             {},
+                             25,
+                             0xFFFFFFFFu,
+                             false},
+            TimecodeSpelling{"DateSeparate",
+                             {"render", "--date", "2024-03-15", "-d25", "-oa.wav"},
+                             FrameRate::fps25,
+                             false,
+                             {},
+                             25,
+                             0x00240315u,
+                             true},
+            TimecodeSpelling{"DateAfterEquals",
+                             {"render", "-d25", "-oa.wav", "--date=2024-03-15", "--fps=24"},
+                             FrameRate::fps24,
+                             false,
+                             {},
+                             25,
+                             0x00240315u,
+                             true}),
+        CaseName{});
+
+    //==============================================================================
+    struct CheckSpelling
+    {
+        const char* name;
+        std::vector<std::string> args;
+        std::string input;
+        int channel;
+        bool json;
+    };
+
+    class CheckSpellings : public testing::TestWithParam<CheckSpelling>
+    {
+    };
+
+    // check reads its options as render does: the file is the one argument
+    // that is not an option, '-' is standard input, '--' ends the options.
+    TEST_P (CheckSpellings, ReadAsTheUsualConventionsHaveIt)
+    {
+        const auto& c = GetParam();
+        const auto parsed = parseCommandLine (c.args);
+
+        ASSERT_EQ (parsed.action, CommandLine::Action::check) << parsed.error;
+        EXPECT_EQ (parsed.check.inputPath, c.input);
+        EXPECT_EQ (parsed.check.channel, c.channel);
+        EXPECT_EQ (parsed.check.json, c.json);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Table, CheckSpellings,
+        testing::Values (
+            CheckSpelling{"FileOnly", {"check", "a.wav"}, "a.wav", 1, false},
+            CheckSpelling{"OptionsFirst", {"check", "--json", "--channel", "2", "a.wav"}, "a.wav", 2, true},
+            CheckSpelling{"ChannelAfterEquals", {"check", "a.wav", "--channel=12"}, "a.wav", 12, false},
+            CheckSpelling{"StandardInput", {"check", "-", "--json"}, "-", 1, true},
+            CheckSpelling{"NameLikeAnOption", {"check", "--json", "--", "--channel"}, "--channel", 1, true},
+            CheckSpelling{"NameLikeHelp", {"check", "--", "-h"}, "-h", 1, false},
+            CheckSpelling{"NameThatIsNotUtf8", {"check", "caf\xe9.wav"}, "caf\xe9.wav", 1, false}),
+        CaseName{});
+
+    //==============================================================================
     struct Information
     {
         const char* name;
@@ -79,7 +226,9 @@ namespace
                          Information{"Version", {"render", "-d", "25", "-V"}, A::showVersion},
                          Information{"BeforeTheCommand", {"-h", "render"}, A::showHelp},
                          Information{"AfterAnUnknownCommand", {"rendre", "--help"}, A::showHelp},
-                         Information{"FirstOfTheTwo", {"--version", "--help"}, A::showVersion}),
+                         Information{"FirstOfTheTwo", {"--version", "--help"}, A::showVersion},
+                         Information{"InCheck", {"check", "a.wav", "--help"}, A::showHelp},
+                         Information{"InCheckOverAMissingFile", {"check", "-V"}, A::showVersion}),
         CaseName{});
 
     //==============================================================================
@@ -121,7 +270,33 @@ namespace
                     {"render", "-d", "25", "a.wav"},
                     "unexpected argument 'a.wav'; give the output file with -o"},
             Refused{"EmptyCommand", {""}, "unknown command ''"},
-            Refused{"NoCommand", {}, "no command given; the command is 'render'"}),
+            Refused{"NoCommand", {}, "no command given; the commands are 'render' and 'check'"},
+            // The frame rate options follow the same conventions.
+            Refused{"FrameRateTwice", {"render", "--fps=30", "-d25", "-oa.wav", "--fps", "24"}, "--fps is given twice"},
+            Refused{"DropFrameTwice",
+                    {"render", "--fps=29.97", "--drop-frame", "-d25", "-oa.wav", "--drop-frame"},
+                    "--drop-frame is given twice"},
+            Refused{"DropFrameWithAValue",
+                    {"render", "--drop-frame=yes", "-d25", "-oa.wav"},
+                    "'--drop-frame' takes no value"},
+            Refused{"DateNeedsAValue", {"render", "-d25", "-oa.wav", "--date"}, "--date needs a value"},
+            Refused{"DateAfterDoubleDash",
+                    {"render", "-d25", "-oa.wav", "--", "--date=2024-03-15"},
+                    "unexpected argument '--date=2024-03-15'"},
+            Refused{"UserBitsNotUtf8", {"render", "-d25", "-oa.wav", "--user-bits", "0123ABC\xe9"}, "'0123ABC\\xe9'"},
+            // The start is read against the rate, wherever --fps stands.
+            Refused{"StartBeyondTheRateGivenLater",
+                    {"render", "-s05:00:00:29", "-d25", "-oa.wav", "--fps=25"},
+                    "frames must be 00 ... 24 at 25 fps"},
+            // check's options too.
+            Refused{
+                "CheckChannelTwice", {"check", "--channel=2", "a.wav", "--channel", "2"}, "--channel is given twice"},
+            Refused{"CheckJsonWithAValue", {"check", "--json=1", "a.wav"}, "'--json' takes no value"},
+            Refused{"CheckChannelNeedsAValue", {"check", "a.wav", "--channel"}, "--channel needs a value"},
+            Refused{"CheckRenderOption", {"check", "-o", "a.wav"}, "unknown option '-o'"},
+            Refused{"CheckSecondFile", {"check", "a.wav", "--", "-b.wav"}, "'-b.wav' is a second one"},
+            Refused{"CheckEmptyName", {"check", ""}, "the file name is empty"},
+            Refused{"CheckSecondFileNotUtf8", {"check", "a.wav", "caf\xe9.wav"}, "'caf\\xe9.wav' is a second one"}),
         CaseName{});
 
     //==============================================================================

@@ -360,6 +360,13 @@ namespace
             EXPECT_EQ (refused.errorText,
                        "tovi-ltc: '" + folder + "/" + c.shown + "' already exists; add --force to replace it\n");
 
+            // check opens the file under exactly the bytes given, and names it as render does.
+            const auto checked = ToolProcess ({toolPath(), "check", path}).wait();
+            EXPECT_EQ (checked.exitCode, 2);
+            EXPECT_EQ (checked.errorText.rfind ("tovi-ltc: cannot check '" + folder + "/" + c.shown + "': ", 0), 0u)
+                << checked.errorText;
+            EXPECT_EQ (checked.errorText.find ("No such file"), std::string::npos) << checked.errorText;
+
             // The file is written under exactly the bytes given.
             const auto replaced = ToolProcess (renderOneSecond ({"--force", "-o", path})).wait();
             EXPECT_EQ (replaced.exitCode, 0) << replaced.errorText;

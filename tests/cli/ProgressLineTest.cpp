@@ -69,4 +69,18 @@ namespace
         line.abandon();
         EXPECT_EQ (terminal.printed, "\n");
     }
+
+    // Other rates and other work say so in their own units.
+    TEST (ProgressLine, ShowsWhatItIsGivenToShow)
+    {
+        double now = 0.0;
+        juce::String printed;
+        ProgressLine line (
+            "checking", 3000, [] (int64_t amount) { return ProgressLine::formatFrames (amount, 30); },
+            [&now] { return now; }, [&printed] (const juce::String& s) { printed += s; });
+
+        now = 2.0;
+        line.update (1830);
+        EXPECT_EQ (printed, "\rtovi-ltc: checking 00:01:01:00 of 00:01:40:00 ( 61 %)");
+    }
 }

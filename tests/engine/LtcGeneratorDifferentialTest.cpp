@@ -3,9 +3,13 @@
 // random times, midnight among them, stops, blocks of 1 ... 4096 samples at
 // any place in buffers of one, two or three channels, and handovers between
 // the two ways of rendering) must write the same samples, bit for bit, leave
-// the rest of the buffer alone, and end every call in the same state.
+// the rest of the buffer alone, and end every call in the same state. At
+// every frame rate tovi-ltc writes, drop-frame and dates in the user bits
+// among them.
 
 #include "engine/LtcGenerator.h"
+#include "engine/SmpteDate.h"
+#include "engine/TimecodeCounting.h"
 
 #include "support/CaseName.h"
 
@@ -43,39 +47,56 @@ namespace
         return s.str();
     }
 
-    Timecode randomTime (std::mt19937& random)
+    /** A time that exists in the format, a third of them in the last ten seconds before midnight. */
+    Timecode randomTime (std::mt19937& random, const TimecodeFormat& format)
     {
         auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+        const auto day = framesPerDay (format);
+        const auto secondsOfFrames = framesPerSecondCount (format.rate);
+        const auto frame = pick (0, 2) == 0 ? day - pick (1, 10 * secondsOfFrames) : pick (0, day - 1);
+        return timecodeFromFrameNumber (frame, format);
+    }
 
-        if (pick (0, 2) == 0) // close to midnight
-            return { 23, 59, pick (50, 59), pick (0, 24) };
+    struct RateCase
+    {
+        const char* name;
+        double sampleRate;
+        FrameRate frameRate = FrameRate::fps25;
+        bool dropFrame = false;
+        bool date = false; // 2024-12-31 in the user bits, moving on at midnight
+    };
 
-        return { pick (0, 23), pick (0, 59), pick (0, 59), pick (0, 24) };
+    /** Both generators set up alike for the case: frame format, then prepare(). */
+    void prepareAlike (const RateCase& c, std::initializer_list<LtcGenerator*> generators)
+    {
+        for (auto* g : generators)
+        {
+            g->frameFormat.timecode = {c.frameRate, c.dropFrame};
+
+            if (c.date)
+            {
+                g->frameFormat.userBits = userBitsFromDate ({2024, 12, 31});
+                g->frameFormat.userBitsHoldDate = true;
+            }
+
+            g->prepare (c.sampleRate);
+        }
     }
 
     /** A random life for both generators; the first difference, or an empty string. */
-    std::string runScenario (double bitsPerSecond, double sampleRate, unsigned seed, int64_t numSamples)
+    std::string runScenario (const RateCase& c, unsigned seed, int64_t numSamples)
     {
         std::mt19937 random (seed);
         auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
 
         auto fast = std::make_unique<LtcGenerator>();
         auto reference = std::make_unique<LtcGenerator>();
-
-        for (auto* g : { fast.get(), reference.get() })
-        {
-            g->prepare (sampleRate);
-
-            if (bitsPerSecond != LtcGenerator::bitsPerSecond)
-            {
-                g->bitStep = bitsPerSecond / g->sampleRate;
-                g->bitShapes.build (g->bitStep);
-            }
-        }
+        prepareAlike (c, {fast.get(), reference.get()});
+        const auto format = fast->frameFormat.timecode;
 
         const auto numChannels = pick (1, 3);
         juce::AudioBuffer<float> a (numChannels, bufferLength), b (numChannels, bufferLength);
-        const auto start = randomTime (random);
+        const auto start = randomTime (random, format);
         fast->startGenerator (start);
         reference->startGenerator (start);
 
@@ -85,7 +106,7 @@ namespace
 
             if (action < 2)
             {
-                const auto t = randomTime (random);
+                const auto t = randomTime (random, format);
                 fast->startGenerator (t);
                 reference->startGenerator (t);
                 continue;
@@ -133,7 +154,7 @@ namespace
                 }
             }
 
-            if (const auto difference = stateDifference (*fast, *reference); ! difference.empty())
+            if (const auto difference = stateDifference (*fast, *reference); !difference.empty())
                 return "after " + std::to_string (done) + " samples the state differs:" + difference;
 
             done += length;
@@ -141,13 +162,6 @@ namespace
 
         return {};
     }
-
-    struct RateCase
-    {
-        const char* name;
-        double sampleRate;
-        double bitsPerSecond = LtcGenerator::bitsPerSecond;
-    };
 
     class RendererMatchesPerSample : public testing::TestWithParam<RateCase>
     {
@@ -159,7 +173,7 @@ namespace
 
         for (unsigned seed = 1; seed <= 12; ++seed)
         {
-            const auto failure = runScenario (c.bitsPerSecond, c.sampleRate, seed, 150'000);
+            const auto failure = runScenario (c, seed, 150'000);
             ASSERT_TRUE (failure.empty()) << "seed " << seed << ": " << failure;
         }
     }
@@ -171,32 +185,24 @@ namespace
         const auto& c = GetParam();
         LtcGenerator fast, reference;
 
-        for (auto* g : { &fast, &reference })
-        {
-            g->prepare (c.sampleRate);
+        prepareAlike (c, {&fast, &reference});
 
-            if (c.bitsPerSecond != LtcGenerator::bitsPerSecond)
-            {
-                g->bitStep = c.bitsPerSecond / g->sampleRate;
-                g->bitShapes.build (g->bitStep);
-            }
-
-            g->startGenerator ({ 23, 59, 30, 0 });
-        }
+        for (auto* g : {&fast, &reference})
+            g->startGenerator ({23, 59, 30, 0});
 
         std::mt19937 random (7);
         juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
-        const auto numSamples = (int64_t) (60.0 * fast.sampleRate);
+        const auto numSamples = (int64_t)(60.0 * fast.sampleRate);
 
         for (int64_t done = 0; done < numSamples;)
         {
-            const auto n = (int) std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
+            const auto n = (int)std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
                                                    numSamples - done);
             fast.renderSamples (a, 0, n);
             reference.renderSamplesPerSample (b, 0, n);
 
             for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) n), 0)
+                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t)n), 0)
                     << "channel " << ch << " in the block after " << done << " samples";
 
             ASSERT_EQ (stateDifference (fast, reference), "") << "after " << done + n << " samples";
@@ -204,24 +210,35 @@ namespace
         }
 
         EXPECT_EQ (fast.current.minutes, 0) << "the run crossed midnight";
+
+        if (c.date)
+        {
+            EXPECT_EQ (fast.frameFormat.userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
+        }
     }
 
-    INSTANTIATE_TEST_SUITE_P (Rates, RendererMatchesPerSample,
-                              testing::Values (RateCase { "8000", 8000.0 }, RateCase { "11025", 11025.0 },
-                                               RateCase { "22050", 22050.0 }, RateCase { "16000", 16000.0 },
-                                               RateCase { "32000", 32000.0 }, RateCase { "44100", 44100.0 },
-                                               RateCase { "48000", 48000.0 }, RateCase { "88200", 88200.0 },
-                                               RateCase { "96000", 96000.0 }, RateCase { "176400", 176400.0 },
-                                               RateCase { "192000", 192000.0 }, RateCase { "44055_5", 44055.5 },
-                                               RateCase { "47999", 47999.0 }, RateCase { "8000_5", 8000.5 },
-                                               RateCase { "384000", 384000.0 }, RateCase { "below8000", 5000.0 },
-                                               // Beyond what the table holds: sample by sample both ways.
-                                               RateCase { "2000000", 2.0e6 },
-                                               // Other bit rates (24, 29.97 and 30 frames a second).
-                                               RateCase { "48000_at1920", 48000.0, 1920.0 },
-                                               RateCase { "44100_at2397", 44100.0, 2400.0 * 1000.0 / 1001.0 },
-                                               RateCase { "96000_at2400", 96000.0, 2400.0 }),
-                              CaseName {});
+    INSTANTIATE_TEST_SUITE_P (
+        Rates, RendererMatchesPerSample,
+        testing::Values (
+            RateCase{"8000", 8000.0}, RateCase{"11025", 11025.0}, RateCase{"22050", 22050.0},
+            RateCase{"16000", 16000.0}, RateCase{"32000", 32000.0}, RateCase{"44100", 44100.0},
+            RateCase{"48000", 48000.0}, RateCase{"88200", 88200.0}, RateCase{"96000", 96000.0},
+            RateCase{"176400", 176400.0}, RateCase{"192000", 192000.0}, RateCase{"44055_5", 44055.5},
+            RateCase{"47999", 47999.0}, RateCase{"8000_5", 8000.5}, RateCase{"384000", 384000.0},
+            RateCase{"below8000", 5000.0},
+            // Beyond what the table holds: sample by sample both ways.
+            RateCase{"2000000", 2.0e6},
+            // The other frame rates tovi-ltc writes.
+            RateCase{"48000_24fps", 48000.0, FrameRate::fps24}, RateCase{"44100_24fps", 44100.0, FrameRate::fps24},
+            RateCase{"8000_24fps", 8000.0, FrameRate::fps24}, RateCase{"48000_29_97fps", 48000.0, FrameRate::fps29_97},
+            RateCase{"44100_29_97fpsDrop", 44100.0, FrameRate::fps29_97, true},
+            RateCase{"48000_29_97fpsDropDate", 48000.0, FrameRate::fps29_97, true, true},
+            RateCase{"192000_29_97fpsDrop", 192000.0, FrameRate::fps29_97, true},
+            RateCase{"8000_29_97fpsDrop", 8000.0, FrameRate::fps29_97, true},
+            RateCase{"48000_30fps", 48000.0, FrameRate::fps30}, RateCase{"96000_30fps", 96000.0, FrameRate::fps30},
+            RateCase{"47999_30fpsDate", 47999.0, FrameRate::fps30, false, true},
+            RateCase{"48000_25fpsDate", 48000.0, FrameRate::fps25, false, true}),
+        CaseName{});
 
     TEST (RendererMatchesPerSample, WhenTheBitRateChangesMidBit)
     {
@@ -266,14 +283,25 @@ namespace
         // Guards the comparisons above against two per-sample renderers. Bits
         // of four or five samples go faster one sample at a time.
         for (double rate :
-             { 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0 })
+             {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0})
         {
             LtcGenerator g;
             g.prepare (rate);
             EXPECT_TRUE (g.rendersByRuns()) << rate;
         }
 
-        for (double rate : { 8000.0, 11025.0, 2.0e6 })
+        for (auto frameRate : {FrameRate::fps24, FrameRate::fps29_97, FrameRate::fps30})
+        {
+            for (double rate : {44100.0, 48000.0, 192000.0})
+            {
+                LtcGenerator g;
+                g.frameFormat.timecode.rate = frameRate;
+                g.prepare (rate);
+                EXPECT_TRUE (g.rendersByRuns()) << frameRateName (frameRate) << " fps at " << rate;
+            }
+        }
+
+        for (double rate : {8000.0, 11025.0, 2.0e6})
         {
             LtcGenerator g;
             g.prepare (rate);

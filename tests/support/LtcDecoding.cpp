@@ -3,6 +3,7 @@
 #include <ltc.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 struct LtcDecoding::Impl
@@ -38,14 +39,15 @@ struct LtcDecoding::Impl
             d.flagsZero = f.dfbit == 0 && f.col_frame == 0 && f.biphase_mark_phase_correction == 0
                           && f.binary_group_flag_bit0 == 0 && f.binary_group_flag_bit1 == 0;
             d.userBitsZero = ltc_frame_get_user_bits (&ext.ltc) == 0;
+            std::memcpy (d.bits.data(), &ext.ltc, d.bits.size());
             frames.push_back (d);
         }
     }
 };
 
-LtcDecoding::LtcDecoding (double sampleRate) : impl (std::make_unique<Impl>())
+LtcDecoding::LtcDecoding (double sampleRate, double framesPerSecond) : impl (std::make_unique<Impl>())
 {
-    impl->decoder = ltc_decoder_create (static_cast<int> (std::lround (sampleRate / 25.0)), 256);
+    impl->decoder = ltc_decoder_create (static_cast<int> (std::lround (sampleRate / framesPerSecond)), 256);
 }
 
 LtcDecoding::~LtcDecoding()
@@ -73,9 +75,9 @@ std::vector<DecodedFrame> LtcDecoding::takeFrames()
     return std::exchange (impl->frames, {});
 }
 
-std::vector<DecodedFrame> decodeLtc (const std::vector<float>& samples, double sampleRate)
+std::vector<DecodedFrame> decodeLtc (const std::vector<float>& samples, double sampleRate, double framesPerSecond)
 {
-    LtcDecoding decoding (sampleRate);
+    LtcDecoding decoding (sampleRate, framesPerSecond);
     decoding.write (samples.data(), samples.size());
     return decoding.takeFrames();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/Timecode.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -15,13 +16,19 @@ struct DecodedFrame
     bool parityOk = false;   // bit 59 makes the count of zeros even
     bool flagsZero = false;  // drop-frame, colour-frame and binary-group flags are 0
     bool userBitsZero = false;
+
+    /** The frame as libltc hands it over: bit i in bit i % 8 of byte i / 8,
+        libltc's LTCFrame layout. Read it with the helpers in ltc.h.
+    */
+    std::array<uint8_t, 10> bits{};
 };
 
 /** Feeds audio to libltc's decoder and collects every frame it reports. */
 class LtcDecoding
 {
 public:
-    explicit LtcDecoding (double sampleRate);
+    /** framesPerSecond only tells libltc how long to expect a frame to be at first. */
+    explicit LtcDecoding (double sampleRate, double framesPerSecond = 25.0);
     ~LtcDecoding();
 
     void write (const float* samples, size_t numSamples);
@@ -35,7 +42,8 @@ private:
 };
 
 /** Decodes a whole signal at once. */
-std::vector<DecodedFrame> decodeLtc (const std::vector<float>& samples, double sampleRate);
+std::vector<DecodedFrame> decodeLtc (const std::vector<float>& samples, double sampleRate,
+                                     double framesPerSecond = 25.0);
 
 /** Checks that frames count on by one from first, each starting within
     tolerance samples of k x rate / 25 after firstSample. Returns a description

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CheckSettings.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Where check writes: the report, messages, and whether standard error is a
+    terminal that can show a progress line.
+*/
+struct CheckOutput
+{
+    std::function<void (const juce::String&)> report;
+    std::function<void (const juce::String&)> error; // one message, without the program's name
+    std::function<void (const juce::String&)> progress;
+    bool progressOnTerminal = false;
+};
+
+/** Runs tovi-ltc check: opens the file (or standard input), reads it as WAV,
+    checks the LTC of the chosen channel and prints the report. Returns the
+    exit status: 0 continuous, 1 not continuous or no LTC, 2 the file cannot
+    be read as WAV or lacks the channel.
+*/
+int runCheckCommand (const CheckSettings& settings, const CheckOutput& output);

@@ -1,0 +1,174 @@
+#include "LtcFileCheck.h"
+
+#include "ChannelSamples.h"
+#include "LtcSignalReader.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    constexpr size_t samplesPerChunk = 1 << 20;
+    constexpr size_t bytesPerRead = 1 << 17;
+    static_assert (samplesPerChunk % LtcSignalReader::blockSize == 0);
+
+    /** One stretch of the channel on its way from the thread that reads the
+        file to the one that decodes it.
+    */
+    struct SampleChunk
+    {
+        std::vector<float> samples = std::vector<float> (samplesPerChunk);
+        std::vector<float> blockPeaks = std::vector<float> (samplesPerChunk / LtcSignalReader::blockSize);
+        size_t numSamples = 0;
+        uint64_t filePosition = 0; // bytes read up to the end of this chunk
+        bool isLast = false;       // the data ends here, or reading failed
+        juce::Result readResult = juce::Result::ok();
+    };
+
+    /** A ring of chunks that the reading thread fills and the decoding
+        thread empties, so that reading, copying and converting the samples
+        overlap with decoding them.
+    */
+    class ChunkRing
+    {
+    public:
+        SampleChunk& startFilling()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [this] { return filled - emptied < chunks.size(); });
+            return chunks[filled % chunks.size()];
+        }
+
+        void finishFilling()
+        {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                ++filled;
+            }
+            changed.notify_all();
+        }
+
+        SampleChunk& startEmptying()
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            changed.wait (lock, [this] { return emptied < filled; });
+            return chunks[emptied % chunks.size()];
+        }
+
+        void finishEmptying()
+        {
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                ++emptied;
+            }
+            changed.notify_all();
+        }
+
+    private:
+        std::array<SampleChunk, 3> chunks;
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t filled = 0, emptied = 0;
+    };
+
+    void readChunks (WavReader& reader, int channelIndex, ChunkRing& ring)
+    {
+        const auto& format = reader.getFormat();
+        const auto bytesPerFrame = static_cast<size_t> (format.bytesPerFrame());
+
+        // Read in pieces that stay in the cache until their samples are out.
+        const auto framesPerRead = std::clamp<size_t> (bytesPerRead / bytesPerFrame, 1, samplesPerChunk);
+        std::vector<uint8_t> bytes (framesPerRead * bytesPerFrame);
+
+        for (;;)
+        {
+            auto& chunk = ring.startFilling();
+            size_t framesRead = 0;
+            chunk.readResult = juce::Result::ok();
+
+            while (framesRead < samplesPerChunk && chunk.readResult.wasOk())
+            {
+                size_t n = 0;
+                chunk.readResult =
+                    reader.readFrames (bytes.data(), std::min (framesPerRead, samplesPerChunk - framesRead), n);
+
+                if (n == 0)
+                    break;
+
+                extractChannel (bytes.data(), n, format, channelIndex, chunk.samples.data() + framesRead);
+                framesRead += n;
+            }
+
+            LtcSignalReader::findBlockPeaks (chunk.samples.data(), framesRead, chunk.blockPeaks.data());
+            chunk.numSamples = framesRead;
+            chunk.filePosition = reader.getPosition();
+            chunk.isLast = framesRead == 0 || chunk.readResult.failed();
+            const auto isLast = chunk.isLast;
+            ring.finishFilling();
+
+            if (isLast)
+                return;
+        }
+    }
+} // namespace
+
+double FileCheckResult::peakDecibels() const noexcept
+{
+    return peak > 0.0f ? 20.0 * std::log10 (static_cast<double> (peak)) : -HUGE_VAL;
+}
+
+juce::Result checkLtcWav (WavReader& reader, int channel, FileCheckResult& result, const CheckProgress& progress)
+{
+    const auto& format = reader.getFormat();
+    jassert (channel >= 1 && channel <= format.numChannels);
+
+    result.format = format;
+    result.channel = channel;
+
+    LtcSignalReader signal (format.sampleRate);
+    TimecodeContinuity continuity (format.sampleRate);
+
+    ChunkRing ring;
+    std::thread readingThread ([&reader, &ring, channel] { readChunks (reader, channel - 1, ring); });
+    auto outcome = juce::Result::ok();
+
+    for (;;)
+    {
+        auto& chunk = ring.startEmptying();
+        signal.process (chunk.samples.data(), chunk.numSamples, chunk.blockPeaks.data());
+
+        for (const auto& frame : signal.takeFrames())
+            continuity.add (frame);
+
+        const auto isLast = chunk.isLast;
+        const auto position = chunk.filePosition;
+        outcome = chunk.readResult;
+        ring.finishEmptying();
+
+        if (isLast)
+            break;
+
+        if (progress != nullptr)
+            progress (position);
+    }
+
+    readingThread.join();
+
+    if (outcome.failed())
+        return outcome;
+
+    signal.finish();
+
+    for (const auto& frame : signal.takeFrames())
+        continuity.add (frame);
+
+    result.numSamples = signal.getSamplesRead();
+    result.peak = signal.getPeak();
+    result.continuity = continuity.finish();
+    return juce::Result::ok();
+}

@@ -1,0 +1,158 @@
+#include "SampleScanning.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TOVI_HAS_AVX2_PATH 1
+#endif
+
+#if TOVI_HAS_AVX2_PATH
+namespace
+{
+    // Eight samples at a time where the processor can; most x86 machines since 2013.
+    const bool useAvx2 = __builtin_cpu_supports ("avx2") != 0;
+
+    __attribute__ ((target ("avx2"))) size_t largestMagnitudeAvx2 (const float* x, size_t n, float& hi,
+                                                                   float& lo) noexcept
+    {
+        size_t i = 0;
+        auto vhi = _mm256_setzero_ps(), vlo = _mm256_setzero_ps();
+
+        for (; i + 16 <= n; i += 16)
+        {
+            const auto a = _mm256_loadu_ps (x + i);
+            const auto b = _mm256_loadu_ps (x + i + 8);
+            vhi = _mm256_max_ps (a, vhi);
+            vlo = _mm256_min_ps (a, vlo);
+            vhi = _mm256_max_ps (b, vhi);
+            vlo = _mm256_min_ps (b, vlo);
+        }
+
+        alignas (32) float h[8], l[8];
+        _mm256_store_ps (h, vhi);
+        _mm256_store_ps (l, vlo);
+
+        for (int k = 0; k < 8; ++k)
+        {
+            hi = std::max (hi, h[k]);
+            lo = std::min (lo, l[k]);
+        }
+
+        return i;
+    }
+
+    __attribute__ ((target ("avx2"))) void findThresholdCrossingsAvx2 (const float* x, size_t n, float threshold,
+                                                                       uint64_t* above, uint64_t* below) noexcept
+    {
+        const auto up = _mm256_set1_ps (threshold);
+        const auto down = _mm256_set1_ps (-threshold);
+
+        for (size_t w = 0; w < n / 64; ++w, x += 64)
+        {
+            uint64_t a = 0, b = 0;
+
+            for (int k = 0; k < 64; k += 8)
+            {
+                const auto v = _mm256_loadu_ps (x + k);
+                a |= static_cast<uint64_t> (
+                         static_cast<uint32_t> (_mm256_movemask_ps (_mm256_cmp_ps (v, up, _CMP_GT_OQ))))
+                     << k;
+                b |= static_cast<uint64_t> (
+                         static_cast<uint32_t> (_mm256_movemask_ps (_mm256_cmp_ps (v, down, _CMP_LT_OQ))))
+                     << k;
+            }
+
+            above[w] = a;
+            below[w] = b;
+        }
+    }
+} // namespace
+#endif
+
+float largestMagnitude (const float* x, size_t n) noexcept
+{
+    size_t i = 0;
+    float hi = 0.0f, lo = 0.0f;
+
+#if TOVI_HAS_AVX2_PATH
+    if (useAvx2)
+        i = largestMagnitudeAvx2 (x, n, hi, lo);
+    else
+#endif
+    {
+#if defined(__SSE2__)
+        // maxps and minps keep their second operand when either is NaN: the running value.
+        auto vhi = _mm_setzero_ps(), vlo = _mm_setzero_ps();
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const auto a = _mm_loadu_ps (x + i);
+            const auto b = _mm_loadu_ps (x + i + 4);
+            vhi = _mm_max_ps (a, vhi);
+            vlo = _mm_min_ps (a, vlo);
+            vhi = _mm_max_ps (b, vhi);
+            vlo = _mm_min_ps (b, vlo);
+        }
+
+        alignas (16) float h[4], l[4];
+        _mm_store_ps (h, vhi);
+        _mm_store_ps (l, vlo);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            hi = std::max (hi, h[k]);
+            lo = std::min (lo, l[k]);
+        }
+#endif
+    }
+
+    for (; i < n; ++i)
+    {
+        hi = x[i] > hi ? x[i] : hi;
+        lo = x[i] < lo ? x[i] : lo;
+    }
+
+    return std::max (hi, -lo);
+}
+
+void findThresholdCrossings (const float* x, size_t n, float threshold, uint64_t* above, uint64_t* below) noexcept
+{
+#if TOVI_HAS_AVX2_PATH
+    if (useAvx2)
+    {
+        findThresholdCrossingsAvx2 (x, n, threshold, above, below);
+        return;
+    }
+#endif
+
+    for (size_t w = 0; w < n / 64; ++w, x += 64)
+    {
+        uint64_t a = 0, b = 0;
+
+#if defined(__SSE2__)
+        const auto up = _mm_set1_ps (threshold);
+        const auto down = _mm_set1_ps (-threshold);
+
+        for (int k = 0; k < 64; k += 4)
+        {
+            const auto v = _mm_loadu_ps (x + k);
+            a |= static_cast<uint64_t> (_mm_movemask_ps (_mm_cmpgt_ps (v, up))) << k;
+            b |= static_cast<uint64_t> (_mm_movemask_ps (_mm_cmplt_ps (v, down))) << k;
+        }
+#else
+        for (int k = 0; k < 64; ++k)
+        {
+            a |= static_cast<uint64_t> (x[k] > threshold) << k;
+            b |= static_cast<uint64_t> (x[k] < -threshold) << k;
+        }
+#endif
+
+        above[w] = a;
+        below[w] = b;
+    }
+}

@@ -1,0 +1,53 @@
+#include "TimecodeFormat.h"
+
+int32_t framesPerSecondCount (FrameRate rate) noexcept
+{
+    switch (rate)
+    {
+        case FrameRate::fps24:
+            return 24;
+        case FrameRate::fps25:
+            return 25;
+        case FrameRate::fps29_97:
+        case FrameRate::fps30:
+            return 30;
+    }
+
+    return 25;
+}
+
+int64_t frameRateNumerator (FrameRate rate) noexcept
+{
+    return rate == FrameRate::fps29_97 ? 30000 : framesPerSecondCount (rate);
+}
+
+int64_t frameRateDenominator (FrameRate rate) noexcept { return rate == FrameRate::fps29_97 ? 1001 : 1; }
+
+double framesPerSecond (FrameRate rate) noexcept
+{
+    return static_cast<double> (frameRateNumerator (rate)) / static_cast<double> (frameRateDenominator (rate));
+}
+
+double ltcBitsPerSecond (FrameRate rate) noexcept
+{
+    // One division of exact integers: 2000.0 at 25 fps, as the plug-in has always used.
+    return static_cast<double> (80 * frameRateNumerator (rate)) / static_cast<double> (frameRateDenominator (rate));
+}
+
+int32_t framesPerDay (const TimecodeFormat& format) noexcept
+{
+    const auto nominal = 24 * 60 * 60 * framesPerSecondCount (format.rate);
+
+    // Two numbers dropped in 54 of every 60 minutes: 24 x 54 x 2 = 2,592 a day.
+    return format.usesDropFrame() ? nominal - 24 * 54 * 2 : nominal;
+}
+
+juce::String frameRateName (FrameRate rate)
+{
+    return rate == FrameRate::fps29_97 ? "29.97" : juce::String (framesPerSecondCount (rate));
+}
+
+juce::String describeTimecodeFormat (const TimecodeFormat& format)
+{
+    return frameRateName (format.rate) + " fps" + (format.usesDropFrame() ? " drop-frame" : "");
+}
