@@ -77,7 +77,9 @@ namespace
     BENCHMARK (renderSamplesPerSample)
         ->Apply (fastestOfFive)
         ->ArgNames ({ "block", "rate" })
-        ->Args ({ 512, samplesPerSecond });
+        ->Args ({ 32, samplesPerSecond })
+        ->Args ({ 512, samplesPerSecond })
+        ->Args ({ 512, 8000 });
 
     // One second of stereo LTC through processBlock with RUN on.
     void processBlock (benchmark::State& state)
@@ -164,9 +166,9 @@ namespace
     }
     BENCHMARK (constantFill)->Apply (fastestOfFive);
 
-    // What the audio callback's floating-point mode switch (flush denormals to
-    // zero for the call, then the previous mode again) costs per sample, once
-    // per block of the given size.
+    // What a floating-point mode switch in the audio callback (flush denormals
+    // to zero for the call, then the previous mode again) would cost per
+    // sample, once per block of the given size: processBlock does without.
     void denormalModeSwitch (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);

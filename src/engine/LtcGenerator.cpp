@@ -150,6 +150,7 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
     bitStartToggled = false;
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
+    bitShapeStart = -1.0;
     running = true;
 }
 
@@ -163,6 +164,7 @@ void LtcGenerator::stopGenerator() noexcept
     level = -1.0f;
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
+    bitShapeStart = -1.0;
 }
 
 void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
@@ -289,6 +291,7 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
     bitStartToggled = startToggled;
     bitStartPhase = startPhase;
     samplesIntoBit = intoBit;
+    bitShapeStart = -1.0;
     return i;
 }
 
@@ -308,19 +311,27 @@ bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) no
     // The table takes up a bit at its start, or part way through when
     // bitStartPhase and samplesIntoBit still lead to bitPhase and the
     // middle transition agrees with them; else nothing is written.
+    // The last call's shape, while nothing else has moved the clock since,
+    // needs neither.
     auto startPhase = bitStartToggled ? bitStartPhase : bitPhase;
     auto n = bitStartToggled ? samplesIntoBit : 0;
+    auto shapeIndex = bitShape;
 
-    if (! bitShapes.coversStartPhase (startPhase))
-        return false;
+    if (startPhase != bitShapeStart || bitStep != bitShapeStep)
+    {
+        if (! bitShapes.coversStartPhase (startPhase))
+            return false;
 
-    auto shapeIndex = bitShapes.find (startPhase);
+        shapeIndex = bitShapes.find (startPhase);
+        const auto& shape = bitShapes[shapeIndex];
+
+        if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
+                               || midBitToggled != (n > shape.middle && flip != 0))
+                            : midBitToggled)
+            return false;
+    }
+
     const auto middlePassed = n > bitShapes[shapeIndex].middle;
-
-    if (bitStartToggled ? (n <= 0 || n >= bitShapes[shapeIndex].length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
-                           || midBitToggled != (middlePassed && flip != 0))
-                        : midBitToggled)
-        return false;
 
     // Values are written as bit patterns; a transition turns the sign bit.
     // `first` is the current bit's value before its middle, bitStart where
@@ -387,6 +398,9 @@ bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) no
     bitIndex = index;
     bitStartPhase = startPhase;
     samplesIntoBit = n;
+    bitShape = shapeIndex;
+    bitShapeStart = startPhase;
+    bitShapeStep = bitStep;
     bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
     midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) index] != 0;

@@ -45,6 +45,14 @@ struct LtcGenerator
     double bitStartPhase = 0.0;
     int32_t samplesIntoBit = 0;
 
+    // The table's shape for the bit under way, as renderSamples() left it: it
+    // holds while the bit still starts at bitShapeStart and the step is
+    // bitShapeStep, so that a call need not find and check it again. Anything
+    // else that moves the clock on leaves bitShapeStart at -1 (no bit's start).
+    int32_t bitShape = 0;
+    double bitShapeStart = -1.0;
+    double bitShapeStep = 0.0;
+
     // How bits cross the samples at bitStep. prepare() builds it; whoever sets
     // bitStep otherwise builds it again, or renderSamples() goes sample by sample.
     BitShapeTable bitShapes;

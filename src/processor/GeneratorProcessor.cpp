@@ -11,6 +11,13 @@ namespace
         return *raw;
     }
 
+    /** The preset slot that a raw PRESET value selects, 0 for none. */
+    int selectedPreset (float presetValue) noexcept
+    {
+        const auto preset = truncatedParameterValue (presetValue);
+        return preset >= 1 ? juce::jmin (preset, PresetRange::numSlots) : 0;
+    }
+
     juce::String presetKey (int presetNumber)
     {
         return StateKeys::presetPrefix + juce::String (presetNumber);
@@ -77,6 +84,8 @@ GeneratorProcessor::GeneratorProcessor()
 {
     for (auto& slot : presetSlots)
         slot.store (-1, std::memory_order_relaxed);
+
+    targetValues.fill (std::numeric_limits<float>::quiet_NaN());
 }
 
 GeneratorProcessor::~GeneratorProcessor() = default;
@@ -137,17 +146,37 @@ int32_t GeneratorProcessor::readPresetSlot (int presetNumber) const noexcept
 
 Timecode GeneratorProcessor::getTargetTimecode() const noexcept
 {
-    const auto preset = truncatedParameterValue (presetValue);
+    const auto slot = readPresetSlot (selectedPreset (presetValue.load (std::memory_order_relaxed)));
 
-    if (preset >= 1)
-    {
-        const auto slot = readPresetSlot (juce::jmin (preset, numPresetSlots));
-
-        if (slot >= 0)
-            return timecodeFromFrameNumber (slot);
-    }
+    if (slot >= 0)
+        return timecodeFromFrameNumber (slot);
 
     return getPointInTimecode();
+}
+
+Timecode GeneratorProcessor::targetForBlock() noexcept
+{
+    // The same as getTargetTimecode(), worked out again only when something
+    // it comes from has changed: it seldom does, and the block is short.
+    const std::array<float, 5> values { hoursValue.load (std::memory_order_relaxed),
+                                        minutesValue.load (std::memory_order_relaxed),
+                                        secondsValue.load (std::memory_order_relaxed),
+                                        framesValue.load (std::memory_order_relaxed),
+                                        presetValue.load (std::memory_order_relaxed) };
+
+    if (values != targetValues || readPresetSlot (targetPreset) != targetSlotFrame)
+    {
+        targetValues = values;
+        targetPreset = selectedPreset (values[4]);
+        targetSlotFrame = readPresetSlot (targetPreset);
+        blockTarget = targetSlotFrame >= 0 ? timecodeFromFrameNumber (targetSlotFrame)
+                                           : Timecode { truncatedParameterValue (values[0]),
+                                                        truncatedParameterValue (values[1]),
+                                                        truncatedParameterValue (values[2]),
+                                                        truncatedParameterValue (values[3]) };
+    }
+
+    return blockTarget;
 }
 
 void GeneratorProcessor::savePointInToPreset (int presetNumber) noexcept
@@ -259,15 +288,21 @@ void GeneratorProcessor::handleMidiMessage (const juce::MidiMessageMetadata& eve
 
 void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    juce::ScopedNoDenormals noDenormals;
-
+    // No ScopedNoDenormals: nothing here can make a denormal, so the mode
+    // switch (twice a block, a quarter of the whole call at blocks of 32)
+    // would buy nothing. The samples are +-0.5 and 0, written as they are;
+    // no filter, gain or feedback touches them. The bit clock's phase is 0 or
+    // at least 2^-52 (a sum of steps, or what is left after taking 1.0 off a
+    // value in [1, 2)), and its step is the bit rate over a finite sample
+    // rate, above 1e-305: all far from the denormal range below 2.2e-308.
+    //
     // No clear() first: the segments rendered below cover the whole block, and
     // renderSamples() writes every channel of them, silence included.
     const auto numSamples = buffer.getNumSamples();
 
     applyTransportRule();
 
-    const auto target = getTargetTimecode();
+    const auto target = targetForBlock();
     const bool runOn = runValue.load (std::memory_order_relaxed) > 0.5f;
 
     if (runOn || heldNoteCount > 0)
@@ -300,8 +335,14 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     const bool running = generator.running;
     isGenerating.store (running, std::memory_order_relaxed);
-    displayFrameNumber.store (frameNumberFromTimecode (running ? generator.current : target),
-                              std::memory_order_relaxed);
+
+    if (const auto shown = running ? generator.current : target; shown != shownTime)
+    {
+        shownTime = shown;
+        shownFrameNumber = frameNumberFromTimecode (shown);
+    }
+
+    displayFrameNumber.store (shownFrameNumber, std::memory_order_relaxed);
 
     midiMessages.clear();
 }

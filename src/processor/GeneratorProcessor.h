@@ -85,11 +85,22 @@ private:
     void releaseAllNotes() noexcept;
     void applyTransportRule() noexcept;
     void handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept;
+    Timecode targetForBlock() noexcept;
 
     LtcGenerator generator;
     Timecode lastTarget;
     std::array<bool, 128> heldNotes {};
     int32_t heldNoteCount = 0;
+
+    // The audio thread's target, with the raw Point IN and PRESET values and
+    // the selected slot's frame number it was worked out from; NaN at first,
+    // which equals nothing. And the last time shown, with its frame number.
+    Timecode blockTarget;
+    std::array<float, 5> targetValues;
+    int32_t targetPreset = 0;
+    int32_t targetSlotFrame = -1;
+    Timecode shownTime;
+    int32_t shownFrameNumber = 0;
 
     // The parameter tree's atomics, looked up once.
     std::atomic<float>& hoursValue;

@@ -27,8 +27,11 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
 int truncatedParameterValue (const std::atomic<float>& rawValue) noexcept
 {
-    const auto v = rawValue.load (std::memory_order_relaxed);
+    return truncatedParameterValue (rawValue.load (std::memory_order_relaxed));
+}
 
+int truncatedParameterValue (float v) noexcept
+{
     if (! (v == v))
         return 0;
 

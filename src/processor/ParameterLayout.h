@@ -45,3 +45,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     it, so that no host can make the conversion undefined.
 */
 int truncatedParameterValue (const std::atomic<float>& rawValue) noexcept;
+int truncatedParameterValue (float rawValue) noexcept;

@@ -240,6 +240,44 @@ namespace
             RateCase{"48000_25fpsDate", 48000.0, FrameRate::fps25, false, true}),
         CaseName{});
 
+    TEST (RendererMatchesPerSample, WhenTheBitRateChangesMidBit)
+    {
+        // The renderer keeps the shape of the bit under way from one call to
+        // the next; a new step, with the table built again, must not reuse it.
+        LtcGenerator fast, reference;
+        std::mt19937 random (11);
+        juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
+        const double bitRates[] = { 2000.0, 2400.0, 1920.0, 2400.0 * 1000.0 / 1001.0 };
+
+        for (auto* g : { &fast, &reference })
+        {
+            g->prepare (48000.0);
+            g->startGenerator ({ 10, 0, 0, 0 });
+        }
+
+        for (int block = 0; block < 4000; ++block)
+        {
+            if (block % 3 == 0)
+            {
+                const auto bitRate = bitRates[std::uniform_int_distribution<int> (0, 3) (random)];
+
+                for (auto* g : { &fast, &reference })
+                {
+                    g->bitStep = bitRate / g->sampleRate;
+                    g->bitShapes.build (g->bitStep);
+                }
+            }
+
+            const auto n = std::uniform_int_distribution<int> (1, 40) (random);
+            fast.renderSamples (a, 0, n);
+            reference.renderSamplesPerSample (b, 0, n);
+
+            ASSERT_EQ (std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t) n), 0)
+                << "block " << block;
+            ASSERT_EQ (stateDifference (fast, reference), "") << "after block " << block;
+        }
+    }
+
     TEST (RendererMatchesPerSample, RendersByRunsAtCommonRates)
     {
         // Guards the comparisons above against two per-sample renderers. Bits
