@@ -5,6 +5,7 @@
 #include "engine/TimecodeCounting.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -555,20 +556,31 @@ namespace
         return request.result;
     }
 
-    CommandLine parseRender (const std::vector<std::string>& args)
+    /** What a command's options settle before its operands are looked at:
+        --help or --version, or an error. Otherwise nothing, with the options
+        applied to the request.
+    */
+    std::optional<CommandLine> settleOptions (const SplitArguments& split, Request& request)
     {
-        const auto split = splitArguments (args, 1, renderOptions);
-
         if (split.information != nullptr)
             return information (*split.information);
 
         if (split.error.isNotEmpty())
             return failure (split.error);
 
-        Request request;
-
         if (const auto applied = applyOptions (split, request); applied.failed())
             return failure (applied.getErrorMessage());
+
+        return std::nullopt;
+    }
+
+    CommandLine parseRender (const std::vector<std::string>& args)
+    {
+        const auto split = splitArguments (args, 1, renderOptions);
+        Request request;
+
+        if (auto settled = settleOptions (split, request))
+            return *settled;
 
         if (!split.operands.empty())
             return failure ("unexpected argument " + quotedText (split.operands.front()) +
@@ -580,17 +592,10 @@ namespace
     CommandLine parseCheck (const std::vector<std::string>& args)
     {
         const auto split = splitArguments (args, 1, checkOptions);
-
-        if (split.information != nullptr)
-            return information (*split.information);
-
-        if (split.error.isNotEmpty())
-            return failure (split.error);
-
         Request request;
 
-        if (const auto applied = applyOptions (split, request); applied.failed())
-            return failure (applied.getErrorMessage());
+        if (auto settled = settleOptions (split, request))
+            return *settled;
 
         const auto& files = split.operands;
 

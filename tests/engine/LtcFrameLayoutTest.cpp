@@ -6,6 +6,7 @@
 #include "engine/SmpteDate.h"
 #include "engine/TimecodeCounting.h"
 #include "support/CaseName.h"
+#include "support/FrameBitsText.h"
 
 #include <ltc.h>
 
@@ -15,20 +16,6 @@
 
 namespace
 {
-    std::string groupsOfEight (const LtcFrameBits& bits)
-    {
-        std::string s;
-
-        for (size_t i = 0; i < bits.size(); ++i)
-        {
-            if (i > 0 && i % 8 == 0)
-                s += ' ';
-            s += bits[i] != 0 ? '1' : '0';
-        }
-
-        return s;
-    }
-
     LTCFrame asLibltcFrame (const LtcFrameBits& bits)
     {
         LTCFrame frame;
@@ -71,7 +58,7 @@ namespace
 
     TEST_P (FrameBits, BitForBit)
     {
-        EXPECT_EQ (groupsOfEight (buildLtcFrame (GetParam().time, GetParam().format)), GetParam().bits);
+        EXPECT_EQ (bitsAsGroupsOfEight (buildLtcFrame (GetParam().time, GetParam().format)), GetParam().bits);
     }
 
     INSTANTIATE_TEST_SUITE_P (

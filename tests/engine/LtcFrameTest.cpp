@@ -1,23 +1,10 @@
 #include "engine/LtcFrame.h"
+#include "support/FrameBitsText.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    std::string bitsAsGroupsOfEight (const LtcFrameBits& bits)
-    {
-        std::string s;
-
-        for (size_t i = 0; i < bits.size(); ++i)
-        {
-            if (i > 0 && i % 8 == 0)
-                s += ' ';
-            s += bits[i] != 0 ? '1' : '0';
-        }
-
-        return s;
-    }
-
     struct FrameCase
     {
         Timecode t;

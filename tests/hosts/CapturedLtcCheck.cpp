@@ -5,30 +5,11 @@
 // Usage: tovi_check_captured_ltc FILE.wav HH:MM:SS:FF NOTE_SAMPLES LOOP_SAMPLES MIN_NOTES
 
 #include "CapturedLtc.h"
+#include "CheckToolArguments.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
-
-namespace
-{
-    int fail (const juce::String& message)
-    {
-        std::cerr << "FAIL: " << message << std::endl;
-        return 1;
-    }
-
-    bool parseTimecode (const juce::String& text, Timecode& result)
-    {
-        const auto fields = juce::StringArray::fromTokens (text, ":", {});
-
-        if (fields.size() != 4 || !text.containsOnly ("0123456789:"))
-            return false;
-
-        result = {fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue()};
-        return isValidTimecode (result);
-    }
-} // namespace
 
 int main (int argc, char** argv)
 {

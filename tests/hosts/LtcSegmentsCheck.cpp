@@ -19,6 +19,7 @@
 //   stands for the first segment's START (a recording that began at an
 //   unknown moment).
 
+#include "CheckToolArguments.h"
 #include "support/LtcDecoding.h"
 
 #include "engine/LtcGenerator.h"
@@ -29,23 +30,6 @@
 
 namespace
 {
-    int fail (const juce::String& message)
-    {
-        std::cerr << "FAIL: " << message << std::endl;
-        return 1;
-    }
-
-    bool parseTimecode (const juce::String& text, Timecode& result)
-    {
-        const auto fields = juce::StringArray::fromTokens (text, ":", {});
-
-        if (fields.size() != 4 || !text.containsOnly ("0123456789:"))
-            return false;
-
-        result = {fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue()};
-        return isValidTimecode (result);
-    }
-
     /** A sample position, or a range LOW~HIGH of them. */
     struct Position
     {

@@ -8,6 +8,7 @@
 //     Checks the state in a preset that a host saved: the Point IN, the LTC
 //     Run switch (0 or 1), exactly the given slots filled and all others empty.
 
+#include "CheckToolArguments.h"
 #include "processor/GeneratorProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -17,24 +18,7 @@
 
 namespace
 {
-    int fail (const juce::String& message)
-    {
-        std::cerr << "FAIL: " << message << std::endl;
-        return 1;
-    }
-
     const juce::String stateProperty = juce::String (JucePlugin_LV2URI) + ":StateString";
-
-    bool parseTimecode (const juce::String& text, Timecode& result)
-    {
-        const auto fields = juce::StringArray::fromTokens (text, ":", {});
-
-        if (fields.size() != 4 || !text.containsOnly ("0123456789:"))
-            return false;
-
-        result = {fields[0].getIntValue(), fields[1].getIntValue(), fields[2].getIntValue(), fields[3].getIntValue()};
-        return isValidTimecode (result);
-    }
 
     /** N=HH:MM:SS:FF arguments, from index first on. */
     bool parseSlots (const juce::StringArray& args, int first, std::map<int, Timecode>& slots)

@@ -28,48 +28,8 @@ export JACK_DEFAULT_SERVER="tovi-ardour-$$"
 export JACK_NO_START_SERVER=1
 export JACK_NO_AUDIO_RESERVATION=1
 
-pids=()
+source "$here/../jack/processes.sh"
 
-stop_all()
-{
-    local status=$?
-    # Newest first: the clients, then the server.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        local pid="${pids[i]}"
-        kill -TERM "$pid" 2>/dev/null || continue
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    if [ "$status" -ne 0 ]; then
-        for log in *.log; do
-            [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }
-        done
-    fi
-    exit "$status"
-}
-trap stop_all EXIT
-trap 'exit 130' INT TERM
-
-# Waits up to $1 seconds for the command after the process $2 to succeed,
-# and gives up at once when that process has ended.
-wait_until()
-{
-    local deadline=$((SECONDS + $1))
-    local pid="$2"
-    shift 2
-    until "$@" >/dev/null 2>&1; do
-        kill -0 "$pid" 2>/dev/null || return 1
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
-port_exists() { jack_lsp "$1" | grep -qx "$1"; }
-connected() { jack_lsp -c "$1" | grep -q "^   $2"; }
 logged() { grep -q "^RESULT $2" "$1"; }
 
 # Sync mode: the server waits for every client in every cycle, so a busy

@@ -1,0 +1,50 @@
+# Sourced by the tests that run programs on a JACK server of their own:
+# every process started in the background goes into pids, and the exit trap
+# set here stops them all, newest first, also when a step fails, showing the
+# ends of the logs in the current folder after a failure. Helpers to wait
+# for a client and to ask the server about its ports.
+
+pids=()
+
+stop_all()
+{
+    local status=$?
+    # A FIFO the test may hold open on descriptor 3 for a client's input.
+    exec 3>&-
+    # Newest first: the clients, then the server.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        local pid="${pids[i]}"
+        kill -TERM "$pid" 2>/dev/null || continue
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    if [ "$status" -ne 0 ]; then
+        for log in *.log; do
+            [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }
+        done
+    fi
+    exit "$status"
+}
+trap stop_all EXIT
+trap 'exit 130' INT TERM
+
+# Waits up to $1 seconds for the command after the process $2 to succeed,
+# and gives up at once when that process has ended.
+wait_until()
+{
+    local deadline=$((SECONDS + $1))
+    local pid="$2"
+    shift 2
+    until "$@" >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null || return 1
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+port_exists() { jack_lsp "$1" | grep -qx "$1"; }
+connected() { jack_lsp -c "$1" | grep -q "^   $2"; }
