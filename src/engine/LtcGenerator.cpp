@@ -4,9 +4,16 @@
 #include "TimecodeCounting.h"
 
 #include <cstring>
+#include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+// GCC's and clang's vector types compile for the instruction set of the
+// function they end up in, so one template serves every width; the wider
+// ones go into functions built for CPUs that have them, chosen at run time.
+#if defined(__GNUC__)
+#define TOVI_VECTOR_TYPES 1
+#if defined(__x86_64__) || defined(__i386__)
+#define TOVI_WIDE_VECTORS 1
+#endif
 #endif
 
 namespace
@@ -15,6 +22,14 @@ namespace
 
     // The most samples one transition mask covers: one bit of a uint32_t each.
     constexpr int samplesPerMask = 32;
+
+#ifdef TOVI_VECTOR_TYPES
+    using Lanes4 = uint32_t __attribute__ ((vector_size (16)));
+    using Lanes8 = uint32_t __attribute__ ((vector_size (32)));
+    using Lanes16 = uint32_t __attribute__ ((vector_size (64)));
+#else
+    using Lanes4 = uint32_t; // one sample at a time
+#endif
 
     inline uint32_t bitsOf (float value) noexcept
     {
@@ -29,58 +44,93 @@ namespace
     */
     inline uint32_t fromSampleOn (uint32_t turns, int sample) noexcept { return (0u - turns) << (sample & 31); }
 
-    /** Writes samples [0, numSamples) (at most 32): the value whose bit
-        pattern is `before`, with the sign turned where bit i of `turned` is
-        set. No branch depends on the bits.
+    /** Writes as many samples as Lanes holds from `at`: the value whose bit
+        pattern is `before`, with the sign turned where bit `at + i` of
+        `turned` is set.
     */
-    template <bool stereo>
-    inline void storeTurned (float* left, float* right, int numSamples, uint32_t before, uint32_t turned) noexcept
+    template <typename Lanes, bool stereo>
+    forcedinline void storeLanes (float* left, float* right, int at, uint32_t before, uint32_t turned) noexcept
     {
-        int at = 0;
-
-#if defined(__SSE2__) || defined(_M_X64)
-        const auto all = _mm_set1_epi32 ((int) turned);
-        const auto value = _mm_set1_epi32 ((int) before);
-        const auto sign = _mm_set1_epi32 ((int) signBit);
-        auto lanes = _mm_setr_epi32 (1, 2, 4, 8);
-
-        const auto storeFour = [&]
+        if constexpr (std::is_same_v<Lanes, uint32_t>)
         {
-            const auto set = _mm_cmpeq_epi32 (_mm_and_si128 (all, lanes), lanes);
-            const auto four = _mm_xor_si128 (value, _mm_and_si128 (set, sign));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (left + at), four);
+            const auto value = before ^ (((turned >> at) & 1u) << 31);
+            std::memcpy (left + at, &value, sizeof (value));
 
             if constexpr (stereo)
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (right + at), four);
+                std::memcpy (right + at, &value, sizeof (value));
+        }
+        else
+        {
+            constexpr int width = (int)(sizeof (Lanes) / sizeof (uint32_t));
+            Lanes bit{}, shifted{};
 
-            lanes = _mm_slli_epi32 (lanes, 4);
-            at += 4;
-        };
+            for (int i = 0; i < width; ++i)
+                bit[i] = 1u << i;
+
+            shifted += turned >> at;
+            const auto set = (Lanes)((shifted & bit) == bit);
+            const Lanes values = before ^ (set & signBit);
+            std::memcpy (left + at, &values, sizeof (values));
+
+            if constexpr (stereo)
+                std::memcpy (right + at, &values, sizeof (values));
+        }
+    }
+
+    /** Writes samples [0, numSamples) (at most 32), `before` with the sign
+        turned where bit i of `turned` is set, with vectors of Lanes and
+        narrower ones for the rest. No branch depends on the bits.
+    */
+    template <typename Lanes, bool stereo>
+    forcedinline void storeTurned (float* left, float* right, int numSamples, uint32_t before, uint32_t turned) noexcept
+    {
+        constexpr int width = (int)(sizeof (Lanes) / sizeof (uint32_t));
+        int at = 0;
 
         if (numSamples == samplesPerMask)
         {
-            for (int g = 0; g < samplesPerMask / 4; ++g)
-                storeFour();
+            for (; at < samplesPerMask; at += width)
+                storeLanes<Lanes, stereo> (left, right, at, before, turned);
 
             return;
         }
 
-        while (at + 4 <= numSamples)
-            storeFour();
-#endif
+        for (; at + width <= numSamples; at += width)
+            storeLanes<Lanes, stereo> (left, right, at, before, turned);
+
+#ifdef TOVI_VECTOR_TYPES
+        if constexpr (width > 8)
+        {
+            if (at + 8 <= numSamples)
+            {
+                storeLanes<Lanes8, stereo> (left, right, at, before, turned);
+                at += 8;
+            }
+        }
+
+        if constexpr (width > 4)
+        {
+            if (at + 4 <= numSamples)
+            {
+                storeLanes<Lanes4, stereo> (left, right, at, before, turned);
+                at += 4;
+            }
+        }
 
         for (; at < numSamples; ++at)
-        {
-            const auto bits = before ^ (((turned >> at) & 1u) << 31);
-            std::memcpy (left + at, &bits, sizeof (bits));
-
-            if constexpr (stereo)
-                std::memcpy (right + at, &bits, sizeof (bits));
-        }
+            storeLanes<uint32_t, stereo> (left, right, at, before, turned);
+#endif
     }
-}
+} // namespace
 
-LtcGenerator::LtcGenerator() noexcept { bitShapes.build (bitStep); }
+LtcGenerator::LtcGenerator() noexcept
+{
+    bitShapes.build (bitStep);
+
+    for (int bytes : {64, 32, (int)sizeof (Lanes4)})
+        if (useVectorBytes (bytes))
+            break;
+}
 
 void LtcGenerator::prepare (double hostSampleRate) noexcept
 {
@@ -135,7 +185,7 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = end - start;
 
-    if (! running)
+    if (!running)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), numSamples);
@@ -156,8 +206,9 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
     {
         if (useShapes)
         {
-            const auto taken = right != nullptr ? renderByShapes<true> (left + done, right + done, numSamples - done)
-                                                : renderByShapes<false> (left + done, nullptr, numSamples - done);
+            const auto taken = right != nullptr
+                                   ? renderByShapes<true, false, Lanes4> (left + done, right + done, numSamples - done)
+                                   : renderByShapes<false, false, Lanes4> (left + done, nullptr, numSamples - done);
 
             if (taken)
                 break;
@@ -191,13 +242,13 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
 
     while (i < numSamples)
     {
-        if (! startToggled)
+        if (!startToggled)
         {
             l = -l;
             startToggled = true;
         }
 
-        if (frameBits[(size_t) index] != 0 && phase >= 0.5 && ! midToggled)
+        if (frameBits[(size_t)index] != 0 && phase >= 0.5 && !midToggled)
         {
             l = -l;
             midToggled = true;
@@ -248,7 +299,7 @@ bool LtcGenerator::rendersByRuns() const noexcept
     return bitShapes.isBuiltFor (bitStep) && bitShapes.shortestRun() >= shortestRunByRuns;
 }
 
-template <bool stereo, bool oneStretch>
+template <bool stereo, bool oneStretch, typename Lanes>
 forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) noexcept
 {
     auto index = bitIndex;
@@ -269,15 +320,16 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
         startPhase = bitStartToggled ? bitStartPhase : bitPhase;
         n = bitStartToggled ? samplesIntoBit : 0;
 
-        if (! bitShapes.coversStartPhase (startPhase))
+        if (!bitShapes.coversStartPhase (startPhase))
             return false;
 
         shapeIndex = bitShapes.find (startPhase);
         const auto& shape = bitShapes[shapeIndex];
 
-        if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
-                               || midBitToggled != (n > shape.middle && frameBits[(size_t) index] != 0))
-                            : midBitToggled)
+        if (bitStartToggled
+                ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase ||
+                   midBitToggled != (n > shape.middle && frameBits[(size_t)index] != 0))
+                : midBitToggled)
             return false;
     }
 
@@ -305,9 +357,9 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
             // bitStart < length always. A middle before the stretch has been
             // written; one past its end, in a stretch shorter than 32, turns
             // no sample that is written.
-            const auto one = (uint32_t) (frameBits[(size_t) index] != 0);
-            turned ^= fromSampleOn ((uint32_t) (bitStart >= 0), bitStart);
-            turned ^= fromSampleOn (one & (uint32_t) ((uint32_t) middle < (uint32_t) samplesPerMask), middle);
+            const auto one = (uint32_t)(frameBits[(size_t)index] != 0);
+            turned ^= fromSampleOn ((uint32_t)(bitStart >= 0), bitStart);
+            turned ^= fromSampleOn (one & (uint32_t)((uint32_t)middle < (uint32_t)samplesPerMask), middle);
 
             if (bitEnd > length)
                 break;
@@ -327,7 +379,7 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
                 break;
         }
 
-        storeTurned<stereo> (left + done, stereo ? right + done : nullptr, length, last, turned);
+        storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, last, turned);
         last ^= ((turned >> (length - 1)) & 1u) << 31;
         bitStart -= length;
         done += length;
@@ -351,21 +403,77 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
     bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
     // Both tests are made, without a branch on the bit sent.
-    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t) index] != 0 ? 1 : 0)) != 0;
+    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t)index] != 0 ? 1 : 0)) != 0;
     return true;
+}
+
+struct LtcGenerator::StereoRenderers
+{
+    template <typename Lanes>
+    static forcedinline bool render (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    {
+        return numSamples <= samplesPerMask ? g.renderByShapes<true, true, Lanes> (left, right, numSamples)
+                                            : g.renderByShapes<true, false, Lanes> (left, right, numSamples);
+    }
+
+    static bool narrow (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    {
+        return render<Lanes4> (g, left, right, numSamples);
+    }
+
+#ifdef TOVI_WIDE_VECTORS
+    __attribute__ ((target ("avx2"))) static bool avx2 (LtcGenerator& g, float* left, float* right,
+                                                        int numSamples) noexcept
+    {
+        return render<Lanes8> (g, left, right, numSamples);
+    }
+
+    __attribute__ ((target ("avx512f"))) static bool avx512 (LtcGenerator& g, float* left, float* right,
+                                                             int numSamples) noexcept
+    {
+        return render<Lanes16> (g, left, right, numSamples);
+    }
+#endif
+};
+
+bool LtcGenerator::useVectorBytes (int bytes) noexcept
+{
+#ifdef TOVI_WIDE_VECTORS
+    __builtin_cpu_init();
+
+    if (bytes == 64 && __builtin_cpu_supports ("avx512f"))
+    {
+        renderStereo = StereoRenderers::avx512;
+        storeBytes = 64;
+        return true;
+    }
+
+    if (bytes == 32 && __builtin_cpu_supports ("avx2"))
+    {
+        renderStereo = StereoRenderers::avx2;
+        storeBytes = 32;
+        return true;
+    }
+#endif
+
+    if (bytes == (int)sizeof (Lanes4))
+    {
+        renderStereo = StereoRenderers::narrow;
+        storeBytes = (int)sizeof (Lanes4);
+        return true;
+    }
+
+    return false;
 }
 
 void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
 {
     // The usual call, a stereo block while running, goes straight to the
     // table; render() takes everything else, and a bit the table cannot take
-    // up, of which renderByShapes() writes nothing.
+    // up, of which the table writes nothing.
     if (running && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2 &&
         rendersByRuns() &&
-        (end - start <= samplesPerMask ? renderByShapes<true, true> (buffer.getWritePointer (0, start),
-                                                                     buffer.getWritePointer (1, start), end - start)
-                                       : renderByShapes<true> (buffer.getWritePointer (0, start),
-                                                               buffer.getWritePointer (1, start), end - start)))
+        renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start))
         return;
 
     render (buffer, start, end, true);

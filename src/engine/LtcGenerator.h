@@ -38,7 +38,7 @@ struct LtcGenerator
     bool running = false;
     float level = -1.0f;
     Timecode current;
-    LtcFrameBits frameBits {};
+    LtcFrameBits frameBits{};
 
     // Where the current bit began and how many of its samples are out. The
     // table renders a bit begun earlier only while these still give bitPhase.
@@ -89,10 +89,26 @@ struct LtcGenerator
     */
     bool rendersByRuns() const noexcept;
 
+    /** Makes renderSamples() write with vectors of this many bytes (16, 32 or
+        64; 4 where the compiler has no vector types): false, and no change,
+        where this CPU or compiler has none. The samples are the same at
+        every width; the constructor picks the widest there is.
+    */
+    bool useVectorBytes (int bytes) noexcept;
+
+    /** The width renderSamples() writes with, in bytes (4: one sample at a time). */
+    int vectorBytes() const noexcept { return storeBytes; }
+
 private:
+    // The stereo path of renderSamples(), compiled once for each vector width.
+    struct StereoRenderers;
+    using StereoRenderer = bool (*) (LtcGenerator&, float*, float*, int) noexcept;
+    StereoRenderer renderStereo = nullptr;
+    int storeBytes = 0;
+
     void render (juce::AudioBuffer<float>& buffer, int start, int end, bool useShapes) noexcept;
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
-    template <bool stereo, bool oneStretch = false>
+    template <bool stereo, bool oneStretch, typename Lanes>
     forcedinline bool renderByShapes (float* left, float* right, int numSamples) noexcept;
 
     /** Moves current on by one frame in frameFormat and lays out its bits. */
