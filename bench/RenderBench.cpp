@@ -24,7 +24,7 @@ namespace
     {
         state.SetItemsProcessed (state.iterations() * samplesPerIteration);
         // Seconds per sample; the report prints it with an SI prefix ("n" for ns).
-        state.counters["per_sample"] = benchmark::Counter ((double)(state.iterations() * samplesPerIteration),
+        state.counters["per_sample"] = benchmark::Counter ((double) (state.iterations() * samplesPerIteration),
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
@@ -39,14 +39,14 @@ namespace
     template <bool oneByOne>
     void render (benchmark::State& state, int vectorBytes = 0)
     {
-        const auto blockSize = (int)state.range (0);
-        const auto rate = (int)state.range (1);
+        const auto blockSize = (int) state.range (0);
+        const auto rate = (int) state.range (1);
         auto generator = std::make_unique<LtcGenerator>();
         generator->prepare (rate);
-        generator->startGenerator ({10, 0, 0, 0});
+        generator->startGenerator ({ 10, 0, 0, 0 });
         juce::AudioBuffer<float> buffer (2, rate);
 
-        if (vectorBytes != 0 && !generator->useVectorBytes (vectorBytes))
+        if (vectorBytes != 0 && ! generator->useVectorBytes (vectorBytes))
         {
             state.SkipWithError ("this CPU has no vectors of that width");
             return;
@@ -70,34 +70,34 @@ namespace
     }
 
     void renderSamples (benchmark::State& state) { render<false> (state); }
-    void renderSamplesByWidth (benchmark::State& state) { render<false> (state, (int)state.range (2)); }
+    void renderSamplesByWidth (benchmark::State& state) { render<false> (state, (int) state.range (2)); }
     void renderSamplesPerSample (benchmark::State& state) { render<true> (state); }
 
     BENCHMARK (renderSamples)
         ->Apply (fastestOfFive)
-        ->ArgNames ({"block", "rate"})
-        ->Args ({32, samplesPerSecond})
-        ->Args ({512, samplesPerSecond})
-        ->Args ({48000, samplesPerSecond})
-        ->Args ({512, 8000})
-        ->Args ({512, 44100})
-        ->Args ({512, 192000});
+        ->ArgNames ({ "block", "rate" })
+        ->Args ({ 32, samplesPerSecond })
+        ->Args ({ 512, samplesPerSecond })
+        ->Args ({ 48000, samplesPerSecond })
+        ->Args ({ 512, 8000 })
+        ->Args ({ 512, 44100 })
+        ->Args ({ 512, 192000 });
     // The same with vectors of 16, 32 and 64 bytes, where the CPU has them.
     BENCHMARK (renderSamplesByWidth)
         ->Apply (fastestOfFive)
-        ->ArgNames ({"block", "rate", "bytes"})
-        ->ArgsProduct ({{32, 512}, {samplesPerSecond}, {16, 32, 64}});
+        ->ArgNames ({ "block", "rate", "bytes" })
+        ->ArgsProduct ({ { 32, 512 }, { samplesPerSecond }, { 16, 32, 64 } });
     BENCHMARK (renderSamplesPerSample)
         ->Apply (fastestOfFive)
-        ->ArgNames ({"block", "rate"})
-        ->Args ({32, samplesPerSecond})
-        ->Args ({512, samplesPerSecond})
-        ->Args ({512, 8000});
+        ->ArgNames ({ "block", "rate" })
+        ->Args ({ 32, samplesPerSecond })
+        ->Args ({ 512, samplesPerSecond })
+        ->Args ({ 512, 8000 });
 
     // One second of stereo LTC through processBlock with RUN on.
     void processBlock (benchmark::State& state)
     {
-        const auto blockSize = (int)state.range (0);
+        const auto blockSize = (int) state.range (0);
         GeneratorProcessor processor;
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
@@ -118,7 +118,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        setItems (state, (int64_t)blocks * blockSize);
+        setItems (state, (int64_t) blocks * blockSize);
     }
     BENCHMARK (processBlock)->Apply (fastestOfFive)->Arg (32)->Arg (512);
 
@@ -127,10 +127,10 @@ namespace
     void libltcEncoder (benchmark::State& state)
     {
         auto* encoder = ltc_encoder_create (sampleRate, 25.0, LTC_TV_625_50, 0);
-        SMPTETimecode start{};
+        SMPTETimecode start {};
         start.hours = 10;
         ltc_encoder_set_timecode (encoder, &start);
-        std::vector<float> out ((size_t)samplesPerSecond + 4096);
+        std::vector<float> out ((size_t) samplesPerSecond + 4096);
 
         for (auto _ : state)
         {
@@ -143,9 +143,9 @@ namespace
                 const auto n = ltc_encoder_get_bufferptr (encoder, &samples, 1);
 
                 for (int i = 0; i < n; ++i)
-                    out[written + (size_t)i] = ((float)samples[i] - 128.0f) * (0.5f / 127.0f);
+                    out[written + (size_t) i] = ((float) samples[i] - 128.0f) * (0.5f / 127.0f);
 
-                written += (size_t)n;
+                written += (size_t) n;
                 ltc_encoder_inc_timecode (encoder);
             }
 
@@ -198,7 +198,7 @@ namespace
 
     void constantFillByBlock (benchmark::State& state)
     {
-        const auto blockSize = (int)state.range (0);
+        const auto blockSize = (int) state.range (0);
         juce::AudioBuffer<float> buffer (2, blockSize);
         const auto blocks = samplesPerSecond / blockSize;
 
@@ -212,7 +212,7 @@ namespace
             benchmark::ClobberMemory();
         }
 
-        setItems (state, (int64_t)blocks * blockSize);
+        setItems (state, (int64_t) blocks * blockSize);
     }
     BENCHMARK (constantFillByBlock)->Apply (fastestOfFive)->Arg (32)->Arg (512);
 
@@ -221,7 +221,7 @@ namespace
     // sample, once per block of the given size: processBlock does without.
     void denormalModeSwitch (benchmark::State& state)
     {
-        const auto blockSize = (int)state.range (0);
+        const auto blockSize = (int) state.range (0);
 
         for (auto _ : state)
         {

@@ -57,7 +57,7 @@ public:
     bool coversStartPhase (double startPhase) const noexcept
     {
         const auto units = startPhase * 0x1p52;
-        return startPhase >= 0.0 && startPhase <= lastStart && units == (double)(int64_t)units;
+        return startPhase >= 0.0 && startPhase <= lastStart && units == (double) (int64_t) units;
     }
 
     /** The shape of a bit that starts at a phase that coversStartPhase() accepts. */
@@ -66,12 +66,12 @@ public:
         int k = 0;
 
         for (int i = 1; i < numShapes; ++i)
-            k += startPhase >= starts[(size_t)i] ? 1 : 0;
+            k += startPhase >= starts[(size_t) i] ? 1 : 0;
 
         return k;
     }
 
-    const Shape& operator[] (int k) const noexcept { return shapes[(size_t)k]; }
+    const Shape& operator[] (int k) const noexcept { return shapes[(size_t) k]; }
 
     /** The fewest samples between two transitions (at least 1): half a 1 bit at the least. */
     int shortestRun() const noexcept { return shortest; }
@@ -81,13 +81,13 @@ public:
     */
     double phaseAt (int k, double startPhase, int n) const noexcept
     {
-        return startPhase + offsets[(size_t)(shapes[(size_t)k].firstOffset + n)];
+        return startPhase + offsets[(size_t) (shapes[(size_t) k].firstOffset + n)];
     }
 
     /** The start phase of the bit after a bit of shape k, as the bit clock computes it. */
     double nextStartPhase (int k, double startPhase) const noexcept
     {
-        const auto& shape = shapes[(size_t)k];
+        const auto& shape = shapes[(size_t) k];
 
         if (shape.exactAdvance)
             return startPhase + shape.advance;
@@ -98,16 +98,16 @@ public:
     /** The shape of the bit after a bit of shape k, which starts at nextStart. */
     int nextShape (int k, double nextStart) const noexcept
     {
-        const auto& shape = shapes[(size_t)k];
+        const auto& shape = shapes[(size_t) k];
 
-        if (!shape.nextWithinTwo)
+        if (! shape.nextWithinTwo)
             return find (nextStart);
 
         // A branch, not arithmetic: the shapes follow each other in a short
         // cycle, or the same one for minutes at the common rates, which a
         // CPU predicts; so the next bit need not wait for two loads and
         // this comparison.
-        if (__builtin_expect (nextStart >= starts[(size_t)shape.nextLow + 1], 0))
+        if (__builtin_expect (nextStart >= starts[(size_t) shape.nextLow + 1], 0))
             return shape.nextLow + 1;
 
         return shape.nextLow;
@@ -123,7 +123,7 @@ private:
     int numShapes = 0;
     int numOffsets = 0;
     int shortest = 0;
-    std::array<double, maxShapes + 1> starts{}; // the lowest start phase of each shape; then infinity
-    std::array<Shape, maxShapes> shapes{};
-    std::array<double, maxOffsets> offsets{};
+    std::array<double, maxShapes + 1> starts {}; // the lowest start phase of each shape; then infinity
+    std::array<Shape, maxShapes> shapes {};
+    std::array<double, maxOffsets> offsets {};
 };

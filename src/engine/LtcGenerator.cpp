@@ -61,14 +61,14 @@ namespace
         }
         else
         {
-            constexpr int width = (int)(sizeof (Lanes) / sizeof (uint32_t));
+            constexpr int width = (int) (sizeof (Lanes) / sizeof (uint32_t));
             Lanes bit{}, shifted{};
 
             for (int i = 0; i < width; ++i)
                 bit[i] = 1u << i;
 
             shifted += turned >> at;
-            const auto set = (Lanes)((shifted & bit) == bit);
+            const auto set = (Lanes) ((shifted & bit) == bit);
             const Lanes values = before ^ (set & signBit);
             std::memcpy (left + at, &values, sizeof (values));
 
@@ -84,7 +84,7 @@ namespace
     template <typename Lanes, bool stereo>
     forcedinline void storeTurned (float* left, float* right, int numSamples, uint32_t before, uint32_t turned) noexcept
     {
-        constexpr int width = (int)(sizeof (Lanes) / sizeof (uint32_t));
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (uint32_t));
         int at = 0;
 
         if (numSamples == samplesPerMask)
@@ -127,7 +127,7 @@ LtcGenerator::LtcGenerator() noexcept
 {
     bitShapes.build (bitStep);
 
-    for (int bytes : {64, 32, (int)sizeof (Lanes4)})
+    for (int bytes : { 64, 32, (int) sizeof (Lanes4) })
         if (useVectorBytes (bytes))
             break;
 }
@@ -185,7 +185,7 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = end - start;
 
-    if (!running)
+    if (! running)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             juce::FloatVectorOperations::clear (buffer.getWritePointer (ch, start), numSamples);
@@ -242,13 +242,13 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
 
     while (i < numSamples)
     {
-        if (!startToggled)
+        if (! startToggled)
         {
             l = -l;
             startToggled = true;
         }
 
-        if (frameBits[(size_t)index] != 0 && phase >= 0.5 && !midToggled)
+        if (frameBits[(size_t) index] != 0 && phase >= 0.5 && ! midToggled)
         {
             l = -l;
             midToggled = true;
@@ -320,16 +320,15 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
         startPhase = bitStartToggled ? bitStartPhase : bitPhase;
         n = bitStartToggled ? samplesIntoBit : 0;
 
-        if (!bitShapes.coversStartPhase (startPhase))
+        if (! bitShapes.coversStartPhase (startPhase))
             return false;
 
         shapeIndex = bitShapes.find (startPhase);
         const auto& shape = bitShapes[shapeIndex];
 
-        if (bitStartToggled
-                ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase ||
-                   midBitToggled != (n > shape.middle && frameBits[(size_t)index] != 0))
-                : midBitToggled)
+        if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
+                               || midBitToggled != (n > shape.middle && frameBits[(size_t) index] != 0))
+                            : midBitToggled)
             return false;
     }
 
@@ -357,9 +356,9 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
             // bitStart < length always. A middle before the stretch has been
             // written; one past its end, in a stretch shorter than 32, turns
             // no sample that is written.
-            const auto one = (uint32_t)(frameBits[(size_t)index] != 0);
-            turned ^= fromSampleOn ((uint32_t)(bitStart >= 0), bitStart);
-            turned ^= fromSampleOn (one & (uint32_t)((uint32_t)middle < (uint32_t)samplesPerMask), middle);
+            const auto one = (uint32_t) (frameBits[(size_t) index] != 0);
+            turned ^= fromSampleOn ((uint32_t) (bitStart >= 0), bitStart);
+            turned ^= fromSampleOn (one & (uint32_t) ((uint32_t) middle < (uint32_t) samplesPerMask), middle);
 
             if (bitEnd > length)
                 break;
@@ -403,7 +402,7 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
     bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
     // Both tests are made, without a branch on the bit sent.
-    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t)index] != 0 ? 1 : 0)) != 0;
+    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t) index] != 0 ? 1 : 0)) != 0;
     return true;
 }
 
@@ -456,10 +455,10 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
     }
 #endif
 
-    if (bytes == (int)sizeof (Lanes4))
+    if (bytes == (int) sizeof (Lanes4))
     {
         renderStereo = StereoRenderers::narrow;
-        storeBytes = (int)sizeof (Lanes4);
+        storeBytes = (int) sizeof (Lanes4);
         return true;
     }
 

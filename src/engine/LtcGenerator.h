@@ -38,7 +38,7 @@ struct LtcGenerator
     bool running = false;
     float level = -1.0f;
     Timecode current;
-    LtcFrameBits frameBits{};
+    LtcFrameBits frameBits {};
 
     // Where the current bit began and how many of its samples are out. The
     // table renders a bit begun earlier only while these still give bitPhase.

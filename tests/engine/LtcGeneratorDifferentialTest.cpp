@@ -109,7 +109,7 @@ namespace
         auto reference = std::make_unique<LtcGenerator>();
         prepareAlike (c, {fast.get(), reference.get()});
 
-        if (!fast->useVectorBytes (vectorBytes))
+        if (! fast->useVectorBytes (vectorBytes))
             return "no vectors of " + std::to_string (vectorBytes) + " bytes";
 
         const auto format = fast->frameFormat.timecode;
@@ -277,12 +277,12 @@ namespace
         LtcGenerator fast, reference;
         std::mt19937 random (11);
         juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
-        const double bitRates[] = {2000.0, 2400.0, 1920.0, 2400.0 * 1000.0 / 1001.0};
+        const double bitRates[] = { 2000.0, 2400.0, 1920.0, 2400.0 * 1000.0 / 1001.0 };
 
-        for (auto* g : {&fast, &reference})
+        for (auto* g : { &fast, &reference })
         {
             g->prepare (48000.0);
-            g->startGenerator ({10, 0, 0, 0});
+            g->startGenerator ({ 10, 0, 0, 0 });
         }
 
         for (int block = 0; block < 4000; ++block)
@@ -291,7 +291,7 @@ namespace
             {
                 const auto bitRate = bitRates[std::uniform_int_distribution<int> (0, 3) (random)];
 
-                for (auto* g : {&fast, &reference})
+                for (auto* g : { &fast, &reference })
                 {
                     g->bitStep = bitRate / g->sampleRate;
                     g->bitShapes.build (g->bitStep);
@@ -302,7 +302,7 @@ namespace
             fast.renderSamples (a, 0, n);
             reference.renderSamplesPerSample (b, 0, n);
 
-            ASSERT_EQ (std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t)n), 0)
+            ASSERT_EQ (std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t) n), 0)
                 << "block " << block;
             ASSERT_EQ (stateDifference (fast, reference), "") << "after block " << block;
         }
