@@ -76,6 +76,9 @@ public:
     /** The fewest samples between two transitions (at least 1): half a 1 bit at the least. */
     int shortestRun() const noexcept { return shortest; }
 
+    /** The most samples a bit takes. */
+    int longestBit() const noexcept { return longest; }
+
     /** The phase before sample n (0 ... length - 1) of a bit of shape k that
         started at startPhase; exact, as the offset is.
     */
@@ -123,6 +126,7 @@ private:
     int numShapes = 0;
     int numOffsets = 0;
     int shortest = 0;
+    int longest = 0;
     std::array<double, maxShapes + 1> starts {}; // the lowest start phase of each shape; then infinity
     std::array<Shape, maxShapes> shapes {};
     std::array<double, maxOffsets> offsets {};

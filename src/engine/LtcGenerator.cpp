@@ -3,6 +3,7 @@
 #include "SmpteDate.h"
 #include "TimecodeCounting.h"
 
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
@@ -37,12 +38,6 @@ namespace
         std::memcpy (&bits, &value, sizeof (bits));
         return bits;
     }
-
-    /** All the samples from `sample` (0 ... 31) on, as bits of a mask, when
-        `turns` is 1; none when it is 0. Integer arithmetic, so that no branch
-        depends on it: it comes from the bits sent, which no CPU can predict.
-    */
-    inline uint32_t fromSampleOn (uint32_t turns, int sample) noexcept { return (0u - turns) << (sample & 31); }
 
     /** Writes as many samples as Lanes holds from `at`: the value whose bit
         pattern is `before`, with the sign turned where bit `at + i` of
@@ -152,7 +147,7 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
     bitStartToggled = false;
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
-    bitShapeStart = -1.0;
+    ahead.valid = false;
     running = true;
 }
 
@@ -166,7 +161,7 @@ void LtcGenerator::stopGenerator() noexcept
     level = -1.0f;
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
-    bitShapeStart = -1.0;
+    ahead.valid = false;
 }
 
 void LtcGenerator::renderSamplesPerSample (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
@@ -207,8 +202,8 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
         if (useShapes)
         {
             const auto taken = right != nullptr
-                                   ? renderByShapes<true, false, Lanes4> (left + done, right + done, numSamples - done)
-                                   : renderByShapes<false, false, Lanes4> (left + done, nullptr, numSamples - done);
+                                   ? renderFrameAhead<true, Lanes4> (left + done, right + done, numSamples - done)
+                                   : renderFrameAhead<false, Lanes4> (left + done, nullptr, numSamples - done);
 
             if (taken)
                 break;
@@ -289,120 +284,155 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
     bitStartToggled = startToggled;
     bitStartPhase = startPhase;
     samplesIntoBit = intoBit;
-    bitShapeStart = -1.0;
+    ahead.valid = false;
     return i;
 }
 
 bool LtcGenerator::rendersByRuns() const noexcept
 {
-    // Bits of a few samples cost less one sample at a time than as runs.
-    return bitShapes.isBuiltFor (bitStep) && bitShapes.shortestRun() >= shortestRunByRuns;
+    return bitShapes.isBuiltFor (bitStep) && bitShapes.longestBit() * bitsPerFrame <= longestFrameAhead;
 }
 
-template <bool stereo, bool oneStretch, typename Lanes>
-forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) noexcept
+bool LtcGenerator::takeUpFrameAhead() noexcept
 {
-    auto index = bitIndex;
+    // The frame ahead starts at the bit under way, which the table takes up
+    // at its start, or part way through when bitStartPhase and
+    // samplesIntoBit still lead to bitPhase and the middle transition agrees
+    // with them; else nothing is written.
+    const auto startPhase = bitStartToggled ? bitStartPhase : bitPhase;
+    const auto n = bitStartToggled ? samplesIntoBit : 0;
 
-    // The table takes up a bit at its start, or part way through when
-    // bitStartPhase and samplesIntoBit still lead to bitPhase and the
-    // middle transition agrees with them; else nothing is written.
-    // The last call's shape, while nothing else has moved the clock since
-    // (all else sets bitShapeStart to -1), needs neither; that call left the
-    // bit's start phase in bitStartPhase and its samples so far in
-    // samplesIntoBit, 0 for a bit yet to begin.
-    auto startPhase = bitStartPhase;
-    auto n = samplesIntoBit;
-    auto shapeIndex = bitShape;
+    if (! bitShapes.coversStartPhase (startPhase))
+        return false;
 
-    if (startPhase != bitShapeStart || bitStep != bitShapeStep)
+    const auto shapeIndex = bitShapes.find (startPhase);
+    const auto& shape = bitShapes[shapeIndex];
+
+    if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
+                           || midBitToggled != (n > shape.middle && frameBits[(size_t) bitIndex] != 0))
+                        : midBitToggled)
+        return false;
+
+    // The level before the bit began: each transition of the bit so far turned it.
+    workOutFrameAhead (bitIndex, startPhase, shapeIndex, ((level < 0.0f) != bitStartToggled) != midBitToggled);
+    ahead.position = n;
+    return true;
+}
+
+void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept
+{
+    auto& a = ahead;
+    a.firstBit = firstBit;
+    a.numBits = bitsPerFrame - firstBit;
+    a.negativeBefore = negativeBefore;
+    a.position = 0;
+    a.bit = 0;
+    int32_t samples = 0;
+
+    for (int i = 0; i < a.numBits; ++i)
     {
-        startPhase = bitStartToggled ? bitStartPhase : bitPhase;
-        n = bitStartToggled ? samplesIntoBit : 0;
-
-        if (! bitShapes.coversStartPhase (startPhase))
-            return false;
-
-        shapeIndex = bitShapes.find (startPhase);
-        const auto& shape = bitShapes[shapeIndex];
-
-        if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
-                               || midBitToggled != (n > shape.middle && frameBits[(size_t) index] != 0))
-                            : midBitToggled)
-            return false;
+        a.bitStart[(size_t) i] = samples;
+        a.bitStartPhase[(size_t) i] = startPhase;
+        a.bitShape[(size_t) i] = shapeIndex;
+        samples += bitShapes[shapeIndex].length;
+        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
+        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
     }
 
-    // Values are written as bit patterns; a transition turns the sign bit.
-    // Each stretch of up to 32 samples gets a mask of the samples whose sign
-    // is turned against the last sample written before it: every bit start
-    // and every middle of a 1 bit turns all the samples from there on.
-    // bitStart is where the bit under way began, counted from the
-    // stretch's first sample.
-    const auto levelBits = bitsOf (level * amplitude);
-    auto last = levelBits;
-    auto bitStart = -n;
+    a.bitStart[(size_t) a.numBits] = samples;
+    a.nextStartPhase = startPhase;
+    a.nextShape = shapeIndex;
+
+    // Every bit start turns the sign, and so does the middle of every 1 bit;
+    // a running parity of those turns gives each sample's sign.
+    const auto numWords = (samples + 31) / 32;
+    std::fill (a.negative.begin(), a.negative.begin() + numWords + 1, 0u);
+
+    const auto turn = [&a] (int sample) { a.negative[(size_t) (sample >> 5)] ^= 1u << (sample & 31); };
+
+    for (int i = 0; i < a.numBits; ++i)
+    {
+        const auto at = a.bitStart[(size_t) i];
+        turn (at);
+
+        if (frameBits[(size_t) (firstBit + i)] != 0)
+            turn (at + bitShapes[a.bitShape[(size_t) i]].middle);
+    }
+
+    auto carry = negativeBefore ? ~0u : 0u;
+
+    for (int w = 0; w < numWords; ++w)
+    {
+        auto x = a.negative[(size_t) w];
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= carry;
+        a.negative[(size_t) w] = x;
+        carry = 0u - (x >> 31);
+    }
+
+    a.step = bitStep;
+    a.valid = true;
+}
+
+template <bool stereo, typename Lanes>
+forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int numSamples) noexcept
+{
+    if (! (ahead.valid && ahead.step == bitStep) && ! takeUpFrameAhead())
+        return false;
+
+    auto& a = ahead;
+    const auto half = bitsOf (amplitude);
+    auto position = a.position;
 
     for (int done = 0; done < numSamples;)
     {
-        const auto length = oneStretch ? numSamples : juce::jmin (samplesPerMask, numSamples - done);
-        uint32_t turned = 0;
-
-        for (;;)
-        {
-            const auto& shape = bitShapes[shapeIndex];
-            const auto middle = bitStart + shape.middle;
-            const auto bitEnd = bitStart + shape.length;
-
-            // bitStart < length always. A middle before the stretch has been
-            // written; one past its end, in a stretch shorter than 32, turns
-            // no sample that is written.
-            const auto one = (uint32_t) (frameBits[(size_t) index] != 0);
-            turned ^= fromSampleOn ((uint32_t) (bitStart >= 0), bitStart);
-            turned ^= fromSampleOn (one & (uint32_t) ((uint32_t) middle < (uint32_t) samplesPerMask), middle);
-
-            if (bitEnd > length)
-                break;
-
-            startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
-            shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
-
-            if (++index == bitsPerFrame)
-            {
-                index = 0;
-                advanceFrame();
-            }
-
-            bitStart = bitEnd;
-
-            if (bitEnd == length)
-                break;
-        }
-
-        storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, last, turned);
-        last ^= ((turned >> (length - 1)) & 1u) << 31;
-        bitStart -= length;
+        const auto end = a.bitStart[(size_t) a.numBits];
+        const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
+        const auto word = (size_t) (position >> 5);
+        const auto two = a.negative[word] | (uint64_t { a.negative[word + 1] } << 32);
+        storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
+                                    (uint32_t) (two >> (position & 31)));
+        position += length;
         done += length;
 
-        if constexpr (oneStretch)
-            break;
+        if (position == end)
+        {
+            // The frame is out: the next begins where its last bit ended.
+            const auto last = end - 1;
+            const auto negative = ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
+            advanceFrame();
+            workOutFrameAhead (0, a.nextStartPhase, a.nextShape, negative);
+            position = 0;
+        }
     }
 
-    n = -bitStart;
+    auto bit = a.bit;
 
-    // Turning the sign bit negates; unlike a test of it, it costs no branch
-    // whose outcome depends on the bits sent.
-    const auto levelNow = bitsOf (level) ^ ((last ^ levelBits) & signBit);
-    std::memcpy (&level, &levelNow, sizeof (level));
-    bitIndex = index;
+    while (a.bitStart[(size_t) bit + 1] <= position)
+        ++bit;
+
+    a.position = position;
+    a.bit = bit;
+
+    const auto n = position - a.bitStart[(size_t) bit];
+    const auto shapeIndex = a.bitShape[(size_t) bit];
+    const auto startPhase = a.bitStartPhase[(size_t) bit];
+    const auto last = position - 1;
+    const auto negative =
+        position > 0 ? ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0 : a.negativeBefore;
+
+    level = negative ? -1.0f : 1.0f;
+    bitIndex = a.firstBit + bit;
     bitStartPhase = startPhase;
     samplesIntoBit = n;
-    bitShape = shapeIndex;
-    bitShapeStart = startPhase;
-    bitShapeStep = bitStep;
     bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
     // Both tests are made, without a branch on the bit sent.
-    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t) index] != 0 ? 1 : 0)) != 0;
+    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t) bitIndex] != 0 ? 1 : 0)) != 0;
     return true;
 }
 
@@ -411,8 +441,7 @@ struct LtcGenerator::StereoRenderers
     template <typename Lanes>
     static forcedinline bool render (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
     {
-        return numSamples <= samplesPerMask ? g.renderByShapes<true, true, Lanes> (left, right, numSamples)
-                                            : g.renderByShapes<true, false, Lanes> (left, right, numSamples);
+        return g.renderFrameAhead<true, Lanes> (left, right, numSamples);
     }
 
     static bool narrow (LtcGenerator& g, float* left, float* right, int numSamples) noexcept

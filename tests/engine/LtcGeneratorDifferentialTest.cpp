@@ -310,10 +310,9 @@ namespace
 
     TEST (RendererMatchesPerSample, RendersByRunsAtCommonRates)
     {
-        // Guards the comparisons above against two per-sample renderers. Bits
-        // of four or five samples go faster one sample at a time.
-        for (double rate :
-             {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0})
+        // Guards the comparisons above against two per-sample renderers.
+        for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
+                            192000.0, 384000.0, 44055.5, 47999.0, 8000.5})
         {
             LtcGenerator g;
             g.prepare (rate);
@@ -331,7 +330,8 @@ namespace
             }
         }
 
-        for (double rate : {8000.0, 11025.0, 2.0e6})
+        // Bits the table cannot hold, and frames too long to work out at once.
+        for (double rate : {2.0e6, 768000.0})
         {
             LtcGenerator g;
             g.prepare (rate);
