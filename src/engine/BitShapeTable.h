@@ -109,9 +109,15 @@ public:
         // A branch, not arithmetic: the shapes follow each other in a short
         // cycle, or the same one for minutes at the common rates, which a
         // CPU predicts; so the next bit need not wait for two loads and
-        // this comparison.
-        if (__builtin_expect (nextStart >= starts[(size_t) shape.nextLow + 1], 0))
+        // this comparison. (Compilers turn the plain form into arithmetic;
+        // the empty statement keeps the branch.)
+        if (nextStart >= starts[(size_t) shape.nextLow + 1])
+        {
+#if defined(__GNUC__)
+            __asm__ volatile ("");
+#endif
             return shape.nextLow + 1;
+        }
 
         return shape.nextLow;
     }

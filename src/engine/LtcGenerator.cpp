@@ -57,14 +57,31 @@ namespace
         else
         {
             constexpr int width = (int) (sizeof (Lanes) / sizeof (uint32_t));
-            Lanes bit{}, shifted{};
+            Lanes all {};
+            all += turned >> at;
+            Lanes values;
 
-            for (int i = 0; i < width; ++i)
-                bit[i] = 1u << i;
+            if constexpr (width >= 8)
+            {
+                // Each lane's bit shifted up to the sign, one shift for all
+                // lanes: CPUs with vectors this wide shift lanes apart.
+                Lanes up {};
 
-            shifted += turned >> at;
-            const auto set = (Lanes) ((shifted & bit) == bit);
-            const Lanes values = before ^ (set & signBit);
+                for (int i = 0; i < width; ++i)
+                    up[i] = (uint32_t) (31 - i);
+
+                values = before ^ ((all << up) & signBit);
+            }
+            else
+            {
+                Lanes bit {};
+
+                for (int i = 0; i < width; ++i)
+                    bit[i] = 1u << i;
+
+                const auto set = (Lanes) ((all & bit) == bit);
+                values = before ^ (set & signBit);
+            }
             std::memcpy (left + at, &values, sizeof (values));
 
             if constexpr (stereo)
@@ -288,11 +305,6 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
     return i;
 }
 
-bool LtcGenerator::rendersByRuns() const noexcept
-{
-    return bitShapes.isBuiltFor (bitStep) && bitShapes.longestBit() * bitsPerFrame <= longestFrameAhead;
-}
-
 bool LtcGenerator::takeUpFrameAhead() noexcept
 {
     // The frame ahead starts at the bit under way, which the table takes up
@@ -329,53 +341,71 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     a.bit = 0;
     int32_t samples = 0;
 
-    for (int i = 0; i < a.numBits; ++i)
+    // Every bit start turns the sign, and so does the middle of every 1 bit
+    // (without a branch on the bit: no CPU can predict the bits sent). The
+    // turns of each 64 samples gather in a register; a running parity of
+    // them gives each sample's sign, and each word is stored once.
+    uint64_t turns = 0;
+    uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
+    int word = 0;
+
+    const auto storeWord = [&]
     {
-        a.bitStart[(size_t) i] = samples;
-        a.bitStartPhase[(size_t) i] = startPhase;
-        a.bitShape[(size_t) i] = shapeIndex;
-        samples += bitShapes[shapeIndex].length;
-        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
-        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
-    }
-
-    a.bitStart[(size_t) a.numBits] = samples;
-    a.nextStartPhase = startPhase;
-    a.nextShape = shapeIndex;
-
-    // Every bit start turns the sign, and so does the middle of every 1 bit;
-    // a running parity of those turns gives each sample's sign.
-    const auto numWords = (samples + 31) / 32;
-    std::fill (a.negative.begin(), a.negative.begin() + numWords + 1, 0u);
-
-    const auto turn = [&a] (int sample) { a.negative[(size_t) (sample >> 5)] ^= 1u << (sample & 31); };
-
-    for (int i = 0; i < a.numBits; ++i)
-    {
-        const auto at = a.bitStart[(size_t) i];
-        turn (at);
-
-        if (frameBits[(size_t) (firstBit + i)] != 0)
-            turn (at + bitShapes[a.bitShape[(size_t) i]].middle);
-    }
-
-    auto carry = negativeBefore ? ~0u : 0u;
-
-    for (int w = 0; w < numWords; ++w)
-    {
-        auto x = a.negative[(size_t) w];
+        auto x = turns;
         x ^= x << 1;
         x ^= x << 2;
         x ^= x << 4;
         x ^= x << 8;
         x ^= x << 16;
+        x ^= x << 32;
         x ^= carry;
-        a.negative[(size_t) w] = x;
-        carry = 0u - (x >> 31);
+        a.negative[(size_t) (2 * word)] = (uint32_t) x;
+        a.negative[(size_t) (2 * word + 1)] = (uint32_t) (x >> 32);
+        carry = 0u - (x >> 63);
+        turns = 0;
+        ++word;
+    };
+
+    const auto turn = [&] (int sample, uint64_t turned)
+    {
+        while ((sample >> 6) > word)
+            storeWord();
+
+        turns ^= turned << (sample & 63);
+    };
+
+    for (int i = 0; i < a.numBits; ++i)
+    {
+        const auto& shape = bitShapes[shapeIndex];
+        turn (samples, 1u);
+        turn (samples + shape.middle, frameBits[(size_t) (firstBit + i)] != 0 ? 1u : 0u);
+        a.bitStart[(size_t) i] = samples;
+        a.bitStartPhase[(size_t) i] = startPhase;
+        a.bitShape[(size_t) i] = shapeIndex;
+        samples += shape.length;
+        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
+        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
     }
+
+    while (word * 64 < samples)
+        storeWord();
+
+    a.bitStart[(size_t) a.numBits] = samples;
+    a.nextStartPhase = startPhase;
+    a.nextShape = shapeIndex;
 
     a.step = bitStep;
     a.valid = true;
+}
+
+void LtcGenerator::nextFrameAhead() noexcept
+{
+    // The frame is out: the next begins where its last bit ended.
+    auto& a = ahead;
+    const auto last = a.bitStart[(size_t) a.numBits] - 1;
+    const auto negative = ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
+    advanceFrame();
+    workOutFrameAhead (0, a.nextStartPhase, a.nextShape, negative);
 }
 
 template <bool stereo, typename Lanes>
@@ -387,6 +417,7 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
     auto& a = ahead;
     const auto half = bitsOf (amplitude);
     auto position = a.position;
+    uint32_t negative = 0; // the last sample's sign
 
     for (int done = 0; done < numSamples;)
     {
@@ -394,18 +425,15 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
         const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
         const auto word = (size_t) (position >> 5);
         const auto two = a.negative[word] | (uint64_t { a.negative[word + 1] } << 32);
-        storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
-                                    (uint32_t) (two >> (position & 31)));
+        const auto signs = (uint32_t) (two >> (position & 31));
+        storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+        negative = (signs >> (length - 1)) & 1u;
         position += length;
         done += length;
 
         if (position == end)
         {
-            // The frame is out: the next begins where its last bit ended.
-            const auto last = end - 1;
-            const auto negative = ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
-            advanceFrame();
-            workOutFrameAhead (0, a.nextStartPhase, a.nextShape, negative);
+            nextFrameAhead();
             position = 0;
         }
     }
@@ -421,11 +449,7 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
     const auto n = position - a.bitStart[(size_t) bit];
     const auto shapeIndex = a.bitShape[(size_t) bit];
     const auto startPhase = a.bitStartPhase[(size_t) bit];
-    const auto last = position - 1;
-    const auto negative =
-        position > 0 ? ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0 : a.negativeBefore;
-
-    level = negative ? -1.0f : 1.0f;
+    level = negative != 0 ? -1.0f : 1.0f;
     bitIndex = a.firstBit + bit;
     bitStartPhase = startPhase;
     samplesIntoBit = n;
@@ -494,16 +518,8 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
     return false;
 }
 
-void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+void LtcGenerator::renderOtherwise (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
 {
-    // The usual call, a stereo block while running, goes straight to the
-    // table; render() takes everything else, and a bit the table cannot take
-    // up, of which the table writes nothing.
-    if (running && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2 &&
-        rendersByRuns() &&
-        renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start))
-        return;
-
     render (buffer, start, end, true);
 }
 

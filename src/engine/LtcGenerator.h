@@ -70,7 +70,19 @@ struct LtcGenerator
         running, silence while stopped. The clock advances even when the buffer
         has no channels.
     */
-    void renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+    void renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+    {
+        // The usual call, a stereo block while running, goes straight to the
+        // frame ahead, with as little as possible in between: at blocks of 32
+        // the call costs as much as the samples. render() takes everything
+        // else, and a bit the table cannot take up, of which nothing is written.
+        if (running && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2 &&
+            rendersByRuns() &&
+            renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start))
+            return;
+
+        renderOtherwise (buffer, start, end);
+    }
 
     /** The same, one sample at a time: the reference that renderSamples() matches. */
     void renderSamplesPerSample (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
@@ -79,7 +91,10 @@ struct LtcGenerator
         else it goes one sample at a time too (a step the table was not built
         for or could not take, or bits too long for a frame to be held).
     */
-    bool rendersByRuns() const noexcept;
+    bool rendersByRuns() const noexcept
+    {
+        return bitShapes.isBuiltFor (bitStep) && bitShapes.longestBit() * bitsPerFrame <= longestFrameAhead;
+    }
 
     /** Makes renderSamples() write with vectors of this many bytes (16, 32 or
         64; 4 where the compiler has no vector types): false, and no change,
@@ -123,9 +138,11 @@ private:
     FrameAhead ahead;
 
     void render (juce::AudioBuffer<float>& buffer, int start, int end, bool useShapes) noexcept;
+    void renderOtherwise (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
     bool takeUpFrameAhead() noexcept;
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
+    [[gnu::noinline]] void nextFrameAhead() noexcept;
     template <bool stereo, typename Lanes>
     forcedinline bool renderFrameAhead (float* left, float* right, int numSamples) noexcept;
 
