@@ -336,7 +336,6 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     auto& a = ahead;
     a.firstBit = firstBit;
     a.numBits = bitsPerFrame - firstBit;
-    a.negativeBefore = negativeBefore;
     a.position = 0;
     a.bit = 0;
     int32_t samples = 0;
@@ -419,22 +418,38 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
     auto position = a.position;
     uint32_t negative = 0; // the last sample's sign
 
-    for (int done = 0; done < numSamples;)
+    const auto signsFrom = [&a] (int sample)
     {
-        const auto end = a.bitStart[(size_t) a.numBits];
-        const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
-        const auto word = (size_t) (position >> 5);
+        const auto word = (size_t) (sample >> 5);
         const auto two = a.negative[word] | (uint64_t { a.negative[word + 1] } << 32);
-        const auto signs = (uint32_t) (two >> (position & 31));
-        storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
-        negative = (signs >> (length - 1)) & 1u;
-        position += length;
-        done += length;
+        return (uint32_t) (two >> (sample & 31));
+    };
 
-        if (position == end)
+    if (numSamples <= samplesPerMask && position + numSamples < a.bitStart[(size_t) a.numBits])
+    {
+        // A short block within the frame, the usual one: a single stretch.
+        const auto signs = signsFrom (position);
+        storeTurned<Lanes, stereo> (left, right, numSamples, half, signs);
+        negative = (signs >> (numSamples - 1)) & 1u;
+        position += numSamples;
+    }
+    else
+    {
+        for (int done = 0; done < numSamples;)
         {
-            nextFrameAhead();
-            position = 0;
+            const auto end = a.bitStart[(size_t) a.numBits];
+            const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
+            const auto signs = signsFrom (position);
+            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+            negative = (signs >> (length - 1)) & 1u;
+            position += length;
+            done += length;
+
+            if (position == end)
+            {
+                nextFrameAhead();
+                position = 0;
+            }
         }
     }
 

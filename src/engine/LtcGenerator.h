@@ -128,7 +128,6 @@ private:
         int32_t numBits = 0;
         int32_t position = 0; // samples out
         int32_t bit = 0;      // the bit under way there, counted from firstBit
-        bool negativeBefore = false;
         double nextStartPhase = 0.0; // where the next frame begins
         int32_t nextShape = 0;
         double step = 0.0;
