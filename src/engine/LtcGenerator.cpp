@@ -1,5 +1,6 @@
 #include "LtcGenerator.h"
 
+#include "FloatBits.h"
 #include "SmpteDate.h"
 #include "TimecodeCounting.h"
 
@@ -15,13 +16,6 @@ namespace
 
     // The most samples one transition mask covers: one bit of a uint32_t each.
     constexpr int samplesPerMask = 32;
-
-    inline uint32_t bitsOf (float value) noexcept
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    }
 
     /** All the samples from `sample` (0 ... 31) on, as bits of a mask, when
         `turns` is 1; none when it is 0. Integer arithmetic, so that no branch
@@ -350,8 +344,7 @@ forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int n
     bitShapeStep = bitStep;
     bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
-    // Both tests are made, without a branch on the bit sent.
-    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t) index] != 0 ? 1 : 0)) != 0;
+    midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) index] != 0;
     return true;
 }
 
