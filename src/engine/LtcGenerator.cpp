@@ -1,5 +1,6 @@
 #include "LtcGenerator.h"
 
+#include "FloatBits.h"
 #include "SmpteDate.h"
 #include "TimecodeCounting.h"
 
@@ -31,13 +32,6 @@ namespace
 #else
     using Lanes4 = uint32_t; // one sample at a time
 #endif
-
-    inline uint32_t bitsOf (float value) noexcept
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    }
 
     /** Writes as many samples as Lanes holds from `at`: the value whose bit
         pattern is `before`, with the sign turned where bit `at + i` of
@@ -470,8 +464,7 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
     samplesIntoBit = n;
     bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
     bitStartToggled = n > 0;
-    // Both tests are made, without a branch on the bit sent.
-    midBitToggled = ((n > bitShapes[shapeIndex].middle ? 1 : 0) & (frameBits[(size_t) bitIndex] != 0 ? 1 : 0)) != 0;
+    midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) bitIndex] != 0;
     return true;
 }
 

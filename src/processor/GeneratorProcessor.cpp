@@ -1,18 +1,10 @@
 #include "GeneratorProcessor.h"
 
 #include "editor/GeneratorEditor.h"
-
-#include <cstring>
+#include "engine/FloatBits.h"
 
 namespace
 {
-    uint32_t bitsOf (float value) noexcept
-    {
-        uint32_t bits;
-        std::memcpy (&bits, &value, sizeof (bits));
-        return bits;
-    }
-
     std::atomic<float>& rawParameter (juce::AudioProcessorValueTreeState& tree, const char* id)
     {
         auto* raw = tree.getRawParameterValue (id);
@@ -183,20 +175,13 @@ Timecode GeneratorProcessor::targetForBlock() noexcept
         (bitsOf (preset) ^ bitsOf (targetValues[4]));
 
     if (changedBits != 0 || readPresetSlot (targetPreset) != targetSlotFrame)
-        workOutTarget();
+        workOutTarget ({ hours, minutes, seconds, frames, preset });
 
     return blockTarget;
 }
 
-void GeneratorProcessor::workOutTarget() noexcept
+void GeneratorProcessor::workOutTarget (const std::array<float, 5>& values) noexcept
 {
-    // Read again: should a value have changed since, the next block finds
-    // the target as it stands.
-    const std::array<float, 5> values { hoursValue.load (std::memory_order_relaxed),
-                                        minutesValue.load (std::memory_order_relaxed),
-                                        secondsValue.load (std::memory_order_relaxed),
-                                        framesValue.load (std::memory_order_relaxed),
-                                        presetValue.load (std::memory_order_relaxed) };
     targetValues = values;
     targetPreset = selectedPreset (values[4]);
     targetSlotFrame = readPresetSlot (targetPreset);

@@ -87,7 +87,7 @@ private:
     void handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept;
     void renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool runOn) noexcept;
     forcedinline Timecode targetForBlock() noexcept;
-    void workOutTarget() noexcept;
+    void workOutTarget (const std::array<float, 5>& values) noexcept;
 
     LtcGenerator generator;
     Timecode lastTarget;

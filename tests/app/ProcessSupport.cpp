@@ -213,9 +213,12 @@ JackTurn::~JackTurn()
 }
 
 //==============================================================================
-std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, const juce::File& logFile,
-                                                 double timeoutSeconds)
+std::unique_ptr<SpawnedProcess> startJackServer (const JackTurn& turn, const std::string& serverName,
+                                                 const juce::File& logFile, double timeoutSeconds)
 {
+    if (!turn.taken())
+        return {};
+
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutSeconds * 1000.0;
     const auto timeIsUp = [deadline] { return juce::Time::getMillisecondCounterHiRes() > deadline; };
 

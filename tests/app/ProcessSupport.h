@@ -85,10 +85,12 @@ private:
     seconds), its output going to
     logFile, and waits until it answers. JACK allows only a few servers on a
     machine at once; while other tests hold them all, it waits for a free
-    place, up to timeoutSeconds. Nothing when the server did not come up.
+    place, up to timeoutSeconds. Nothing when the server did not come up, or
+    when the caller does not hold the turn, which it must keep until the
+    server and its clients have ended.
 */
-std::unique_ptr<SpawnedProcess> startJackServer (const std::string& serverName, const juce::File& logFile,
-                                                 double timeoutSeconds = 120.0);
+std::unique_ptr<SpawnedProcess> startJackServer (const JackTurn& turn, const std::string& serverName,
+                                                 const juce::File& logFile, double timeoutSeconds = 120.0);
 
 /** An X server of the test's own, on a free display number of 100 or more,
     so that tests running side by side never meet.

@@ -117,7 +117,7 @@ namespace
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
 
             ASSERT_TRUE (jackTurn.taken()) << "another test run on this machine kept its JACK clients";
-            jackServer = startJackServer (serverName, home.folder.getChildFile ("jackd.log"));
+            jackServer = startJackServer (jackTurn, serverName, home.folder.getChildFile ("jackd.log"));
             ASSERT_NE (jackServer, nullptr) << "the JACK server did not start:\n" << log ("jackd.log");
         }
 

@@ -26,6 +26,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <iostream>
 
 namespace
@@ -74,6 +75,14 @@ namespace
     juce::String describe (int64_t sample, double sampleRate)
     {
         return "sample " + juce::String (sample) + " (" + juce::String ((double)sample / sampleRate, 4) + " s)";
+    }
+
+    juce::String firstSound (const juce::AudioBuffer<float>& recording, int channel)
+    {
+        const auto* samples = recording.getReadPointer (channel);
+        const auto end = samples + recording.getNumSamples();
+        const auto sound = std::find_if (samples, end, [] (float s) { return s != 0.0f; });
+        return sound == end ? juce::String ("nowhere") : "sample " + juce::String (sound - samples);
     }
 
     std::vector<float> referenceSignal (const Timecode& time, double sampleRate, int count)
@@ -161,7 +170,10 @@ int main (int argc, char** argv)
 
     for (int64_t i = 0; i < length; ++i)
         if (recording.getSample (0, (int)i) != recording.getSample (1, (int)i))
-            return fail ("the channels differ at " + describe (i, sampleRate));
+            return fail ("the channels differ at " + describe (i, sampleRate) + ": " +
+                         juce::String (recording.getSample (0, (int)i)) + " and " +
+                         juce::String (recording.getSample (1, (int)i)) + ", sound on the first from " +
+                         firstSound (recording, 0) + ", on the second from " + firstSound (recording, 1));
 
     const auto* samples = recording.getReadPointer (0);
     int64_t offset = 0;

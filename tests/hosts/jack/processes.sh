@@ -1,9 +1,10 @@
 # Sourced by the tests that run programs on a JACK server of their own:
 # every process started in the background goes into pids, and the exit trap
 # set here stops them all, newest first, also when a step fails, showing the
-# ends of the logs in the current folder after a failure. Helpers to wait
-# for a client and to ask the server about its ports, and the turn at JACK
-# shared with other test runs (turn.sh).
+# ends of the logs in the current folder after a failure and keeping a copy
+# of the test's work folder. Helpers to wait for a client and to ask the
+# server about its ports, and the turn at JACK shared with other test runs
+# (turn.sh).
 
 source "$(dirname "${BASH_SOURCE[0]}")/turn.sh"
 
@@ -22,6 +23,11 @@ stop_all()
         for log in *.log; do
             [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }
         done
+        # The next run empties the work folder: keep this one's recordings
+        # and logs beside it, until a later failure replaces them.
+        if [ -n "${work:-}" ] && [ "$PWD" = "$(cd "$work" 2>/dev/null && pwd)" ]; then
+            rm -rf "$work.failed" && cp -a "$work" "$work.failed" && echo "--- kept in $work.failed"
+        fi
     fi
     exit "$status"
 }
