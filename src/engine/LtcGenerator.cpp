@@ -22,7 +22,7 @@ namespace
 {
     constexpr uint32_t signBit = 0x80000000u;
 
-    // The most samples one transition mask covers: one bit of a uint32_t each.
+    // The most samples one word of signs covers: one bit of a uint32_t each.
     constexpr int samplesPerMask = 32;
 
 #ifdef TOVI_VECTOR_TYPES
