@@ -37,7 +37,7 @@ namespace
     // One second of stereo LTC through the renderer, in blocks of the given
     // size, at the given rate; the per-sample reference for comparison.
     template <bool oneByOne>
-    void render (benchmark::State& state)
+    void render (benchmark::State& state, int vectorBytes = 0)
     {
         const auto blockSize = (int) state.range (0);
         const auto rate = (int) state.range (1);
@@ -45,6 +45,12 @@ namespace
         generator->prepare (rate);
         generator->startGenerator ({ 10, 0, 0, 0 });
         juce::AudioBuffer<float> buffer (2, rate);
+
+        if (vectorBytes != 0 && ! generator->useVectorBytes (vectorBytes))
+        {
+            state.SkipWithError ("this CPU has no vectors of that width");
+            return;
+        }
 
         for (auto _ : state)
         {
@@ -64,6 +70,7 @@ namespace
     }
 
     void renderSamples (benchmark::State& state) { render<false> (state); }
+    void renderSamplesByWidth (benchmark::State& state) { render<false> (state, (int) state.range (2)); }
     void renderSamplesPerSample (benchmark::State& state) { render<true> (state); }
 
     BENCHMARK (renderSamples)
@@ -75,6 +82,11 @@ namespace
         ->Args ({ 512, 8000 })
         ->Args ({ 512, 44100 })
         ->Args ({ 512, 192000 });
+    // The same with vectors of 16, 32 and 64 bytes, where the CPU has them.
+    BENCHMARK (renderSamplesByWidth)
+        ->Apply (fastestOfFive)
+        ->ArgNames ({ "block", "rate", "bytes" })
+        ->ArgsProduct ({ { 32, 512 }, { samplesPerSecond }, { 16, 32, 64 } });
     BENCHMARK (renderSamplesPerSample)
         ->Apply (fastestOfFive)
         ->ArgNames ({ "block", "rate" })

@@ -73,6 +73,7 @@ bool BitShapeTable::build (double bitStep) noexcept
     numShapes = 0;
     numOffsets = 0;
     shortest = 0;
+    longest = 0;
     step = bitStep;
     lastStart = -1.0; // covers nothing until the table is complete
     starts.fill (HUGE_VAL);
@@ -143,6 +144,7 @@ void BitShapeTable::linkShapes() noexcept
     {
         auto& shape = shapes[(size_t) k];
         shortest = std::min ({ shortest, shape.middle, shape.length - shape.middle });
+        longest = std::max (longest, shape.length);
 
         // The bit ends at the rounded sum of its last phase and the step, in
         // [1, 2) where doubles lie 2^-52 apart. Moving the start phase by a

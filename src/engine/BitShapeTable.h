@@ -76,6 +76,9 @@ public:
     /** The fewest samples between two transitions (at least 1): half a 1 bit at the least. */
     int shortestRun() const noexcept { return shortest; }
 
+    /** The most samples a bit takes. */
+    int longestBit() const noexcept { return longest; }
+
     /** The phase before sample n (0 ... length - 1) of a bit of shape k that
         started at startPhase; exact, as the offset is.
     */
@@ -103,7 +106,20 @@ public:
         if (! shape.nextWithinTwo)
             return find (nextStart);
 
-        return shape.nextLow + (nextStart >= starts[(size_t) shape.nextLow + 1] ? 1 : 0);
+        // A branch, not arithmetic: the shapes follow each other in a short
+        // cycle, or the same one for minutes at the common rates, which a
+        // CPU predicts; so the next bit need not wait for two loads and
+        // this comparison. (Compilers turn the plain form into arithmetic;
+        // the empty statement keeps the branch.)
+        if (nextStart >= starts[(size_t) shape.nextLow + 1])
+        {
+#if defined(__GNUC__)
+            __asm__ volatile ("");
+#endif
+            return shape.nextLow + 1;
+        }
+
+        return shape.nextLow;
     }
 
 private:
@@ -116,6 +132,7 @@ private:
     int numShapes = 0;
     int numOffsets = 0;
     int shortest = 0;
+    int longest = 0;
     std::array<double, maxShapes + 1> starts {}; // the lowest start phase of each shape; then infinity
     std::array<Shape, maxShapes> shapes {};
     std::array<double, maxOffsets> offsets {};

@@ -4,77 +4,139 @@
 #include "SmpteDate.h"
 #include "TimecodeCounting.h"
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
+// GCC's and clang's vector types compile for the instruction set of the
+// function they end up in, so one template serves every width; the wider
+// ones go into functions built for CPUs that have them, chosen at run time.
+#if defined(__GNUC__)
+#define TOVI_VECTOR_TYPES 1
+#if defined(__x86_64__) || defined(__i386__)
+#define TOVI_WIDE_VECTORS 1
+#endif
 #endif
 
 namespace
 {
     constexpr uint32_t signBit = 0x80000000u;
 
-    // The most samples one transition mask covers: one bit of a uint32_t each.
+    // The most samples one word of signs covers: one bit of a uint32_t each.
     constexpr int samplesPerMask = 32;
 
-    /** All the samples from `sample` (0 ... 31) on, as bits of a mask, when
-        `turns` is 1; none when it is 0. Integer arithmetic, so that no branch
-        depends on it: it comes from the bits sent, which no CPU can predict.
-    */
-    inline uint32_t fromSampleOn (uint32_t turns, int sample) noexcept { return (0u - turns) << (sample & 31); }
+#ifdef TOVI_VECTOR_TYPES
+    using Lanes4 = uint32_t __attribute__ ((vector_size (16)));
+    using Lanes8 = uint32_t __attribute__ ((vector_size (32)));
+    using Lanes16 = uint32_t __attribute__ ((vector_size (64)));
+#else
+    using Lanes4 = uint32_t; // one sample at a time
+#endif
 
-    /** Writes samples [0, numSamples) (at most 32): the value whose bit
-        pattern is `before`, with the sign turned where bit i of `turned` is
-        set. No branch depends on the bits.
+    /** Writes as many samples as Lanes holds from `at`: the value whose bit
+        pattern is `before`, with the sign turned where bit `at + i` of
+        `turned` is set.
     */
-    template <bool stereo>
-    inline void storeTurned (float* left, float* right, int numSamples, uint32_t before, uint32_t turned) noexcept
+    template <typename Lanes, bool stereo>
+    forcedinline void storeLanes (float* left, float* right, int at, uint32_t before, uint32_t turned) noexcept
     {
-        int at = 0;
-
-#if defined(__SSE2__) || defined(_M_X64)
-        const auto all = _mm_set1_epi32 ((int) turned);
-        const auto value = _mm_set1_epi32 ((int) before);
-        const auto sign = _mm_set1_epi32 ((int) signBit);
-        auto lanes = _mm_setr_epi32 (1, 2, 4, 8);
-
-        const auto storeFour = [&]
+        if constexpr (std::is_same_v<Lanes, uint32_t>)
         {
-            const auto set = _mm_cmpeq_epi32 (_mm_and_si128 (all, lanes), lanes);
-            const auto four = _mm_xor_si128 (value, _mm_and_si128 (set, sign));
-            _mm_storeu_si128 (reinterpret_cast<__m128i*> (left + at), four);
+            const auto value = before ^ (((turned >> at) & 1u) << 31);
+            std::memcpy (left + at, &value, sizeof (value));
 
             if constexpr (stereo)
-                _mm_storeu_si128 (reinterpret_cast<__m128i*> (right + at), four);
+                std::memcpy (right + at, &value, sizeof (value));
+        }
+        else
+        {
+            constexpr int width = (int) (sizeof (Lanes) / sizeof (uint32_t));
+            Lanes all {};
+            all += turned >> at;
+            Lanes values;
 
-            lanes = _mm_slli_epi32 (lanes, 4);
-            at += 4;
-        };
+            if constexpr (width >= 8)
+            {
+                // Each lane's bit shifted up to the sign, one shift for all
+                // lanes: CPUs with vectors this wide shift lanes apart.
+                Lanes up {};
+
+                for (int i = 0; i < width; ++i)
+                    up[i] = (uint32_t) (31 - i);
+
+                values = before ^ ((all << up) & signBit);
+            }
+            else
+            {
+                Lanes bit {};
+
+                for (int i = 0; i < width; ++i)
+                    bit[i] = 1u << i;
+
+                const auto set = (Lanes) ((all & bit) == bit);
+                values = before ^ (set & signBit);
+            }
+            std::memcpy (left + at, &values, sizeof (values));
+
+            if constexpr (stereo)
+                std::memcpy (right + at, &values, sizeof (values));
+        }
+    }
+
+    /** Writes samples [0, numSamples) (at most 32), `before` with the sign
+        turned where bit i of `turned` is set, with vectors of Lanes and
+        narrower ones for the rest. No branch depends on the bits.
+    */
+    template <typename Lanes, bool stereo>
+    forcedinline void storeTurned (float* left, float* right, int numSamples, uint32_t before, uint32_t turned) noexcept
+    {
+        constexpr int width = (int) (sizeof (Lanes) / sizeof (uint32_t));
+        int at = 0;
 
         if (numSamples == samplesPerMask)
         {
-            for (int g = 0; g < samplesPerMask / 4; ++g)
-                storeFour();
+            for (; at < samplesPerMask; at += width)
+                storeLanes<Lanes, stereo> (left, right, at, before, turned);
 
             return;
         }
 
-        while (at + 4 <= numSamples)
-            storeFour();
-#endif
+        for (; at + width <= numSamples; at += width)
+            storeLanes<Lanes, stereo> (left, right, at, before, turned);
+
+#ifdef TOVI_VECTOR_TYPES
+        if constexpr (width > 8)
+        {
+            if (at + 8 <= numSamples)
+            {
+                storeLanes<Lanes8, stereo> (left, right, at, before, turned);
+                at += 8;
+            }
+        }
+
+        if constexpr (width > 4)
+        {
+            if (at + 4 <= numSamples)
+            {
+                storeLanes<Lanes4, stereo> (left, right, at, before, turned);
+                at += 4;
+            }
+        }
 
         for (; at < numSamples; ++at)
-        {
-            const auto bits = before ^ (((turned >> at) & 1u) << 31);
-            std::memcpy (left + at, &bits, sizeof (bits));
-
-            if constexpr (stereo)
-                std::memcpy (right + at, &bits, sizeof (bits));
-        }
+            storeLanes<uint32_t, stereo> (left, right, at, before, turned);
+#endif
     }
-}
+} // namespace
 
-LtcGenerator::LtcGenerator() noexcept { bitShapes.build (bitStep); }
+LtcGenerator::LtcGenerator() noexcept
+{
+    bitShapes.build (bitStep);
+
+    for (int bytes : { 64, 32, (int) sizeof (Lanes4) })
+        if (useVectorBytes (bytes))
+            break;
+}
 
 void LtcGenerator::prepare (double hostSampleRate) noexcept
 {
@@ -96,7 +158,7 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
     bitStartToggled = false;
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
-    bitShapeStart = -1.0;
+    ahead.valid = false;
     running = true;
 }
 
@@ -110,7 +172,7 @@ void LtcGenerator::stopGenerator() noexcept
     level = -1.0f;
     bitStartPhase = 0.0;
     samplesIntoBit = 0;
-    bitShapeStart = -1.0;
+    ahead.valid = false;
 }
 
 void LtcGenerator::renderSamplesPerSample (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
@@ -150,8 +212,9 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
     {
         if (useShapes)
         {
-            const auto taken = right != nullptr ? renderByShapes<true> (left + done, right + done, numSamples - done)
-                                                : renderByShapes<false> (left + done, nullptr, numSamples - done);
+            const auto taken = right != nullptr
+                                   ? renderFrameAhead<true, Lanes4> (left + done, right + done, numSamples - done)
+                                   : renderFrameAhead<false, Lanes4> (left + done, nullptr, numSamples - done);
 
             if (taken)
                 break;
@@ -232,135 +295,239 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
     bitStartToggled = startToggled;
     bitStartPhase = startPhase;
     samplesIntoBit = intoBit;
-    bitShapeStart = -1.0;
+    ahead.valid = false;
     return i;
 }
 
-bool LtcGenerator::rendersByRuns() const noexcept
+bool LtcGenerator::takeUpFrameAhead() noexcept
 {
-    // Bits of a few samples cost less one sample at a time than as runs.
-    return bitShapes.isBuiltFor (bitStep) && bitShapes.shortestRun() >= shortestRunByRuns;
-}
+    // The frame ahead starts at the bit under way, which the table takes up
+    // at its start, or part way through when bitStartPhase and
+    // samplesIntoBit still lead to bitPhase and the middle transition agrees
+    // with them; else nothing is written.
+    const auto startPhase = bitStartToggled ? bitStartPhase : bitPhase;
+    const auto n = bitStartToggled ? samplesIntoBit : 0;
 
-template <bool stereo, bool oneStretch>
-forcedinline bool LtcGenerator::renderByShapes (float* left, float* right, int numSamples) noexcept
-{
-    auto index = bitIndex;
+    if (! bitShapes.coversStartPhase (startPhase))
+        return false;
 
-    // The table takes up a bit at its start, or part way through when
-    // bitStartPhase and samplesIntoBit still lead to bitPhase and the
-    // middle transition agrees with them; else nothing is written.
-    // The last call's shape, while nothing else has moved the clock since
-    // (all else sets bitShapeStart to -1), needs neither; that call left the
-    // bit's start phase in bitStartPhase and its samples so far in
-    // samplesIntoBit, 0 for a bit yet to begin.
-    auto startPhase = bitStartPhase;
-    auto n = samplesIntoBit;
-    auto shapeIndex = bitShape;
+    const auto shapeIndex = bitShapes.find (startPhase);
+    const auto& shape = bitShapes[shapeIndex];
 
-    if (startPhase != bitShapeStart || bitStep != bitShapeStep)
-    {
-        startPhase = bitStartToggled ? bitStartPhase : bitPhase;
-        n = bitStartToggled ? samplesIntoBit : 0;
+    if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
+                           || midBitToggled != (n > shape.middle && frameBits[(size_t) bitIndex] != 0))
+                        : midBitToggled)
+        return false;
 
-        if (! bitShapes.coversStartPhase (startPhase))
-            return false;
-
-        shapeIndex = bitShapes.find (startPhase);
-        const auto& shape = bitShapes[shapeIndex];
-
-        if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
-                               || midBitToggled != (n > shape.middle && frameBits[(size_t) index] != 0))
-                            : midBitToggled)
-            return false;
-    }
-
-    // Values are written as bit patterns; a transition turns the sign bit.
-    // Each stretch of up to 32 samples gets a mask of the samples whose sign
-    // is turned against the last sample written before it: every bit start
-    // and every middle of a 1 bit turns all the samples from there on.
-    // bitStart is where the bit under way began, counted from the
-    // stretch's first sample.
-    const auto levelBits = bitsOf (level * amplitude);
-    auto last = levelBits;
-    auto bitStart = -n;
-
-    for (int done = 0; done < numSamples;)
-    {
-        const auto length = oneStretch ? numSamples : juce::jmin (samplesPerMask, numSamples - done);
-        uint32_t turned = 0;
-
-        for (;;)
-        {
-            const auto& shape = bitShapes[shapeIndex];
-            const auto middle = bitStart + shape.middle;
-            const auto bitEnd = bitStart + shape.length;
-
-            // bitStart < length always. A middle before the stretch has been
-            // written; one past its end, in a stretch shorter than 32, turns
-            // no sample that is written.
-            const auto one = (uint32_t) (frameBits[(size_t) index] != 0);
-            turned ^= fromSampleOn ((uint32_t) (bitStart >= 0), bitStart);
-            turned ^= fromSampleOn (one & (uint32_t) ((uint32_t) middle < (uint32_t) samplesPerMask), middle);
-
-            if (bitEnd > length)
-                break;
-
-            startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
-            shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
-
-            if (++index == bitsPerFrame)
-            {
-                index = 0;
-                advanceFrame();
-            }
-
-            bitStart = bitEnd;
-
-            if (bitEnd == length)
-                break;
-        }
-
-        storeTurned<stereo> (left + done, stereo ? right + done : nullptr, length, last, turned);
-        last ^= ((turned >> (length - 1)) & 1u) << 31;
-        bitStart -= length;
-        done += length;
-
-        if constexpr (oneStretch)
-            break;
-    }
-
-    n = -bitStart;
-
-    // Turning the sign bit negates; unlike a test of it, it costs no branch
-    // whose outcome depends on the bits sent.
-    const auto levelNow = bitsOf (level) ^ ((last ^ levelBits) & signBit);
-    std::memcpy (&level, &levelNow, sizeof (level));
-    bitIndex = index;
-    bitStartPhase = startPhase;
-    samplesIntoBit = n;
-    bitShape = shapeIndex;
-    bitShapeStart = startPhase;
-    bitShapeStep = bitStep;
-    bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
-    bitStartToggled = n > 0;
-    midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) index] != 0;
+    // The level before the bit began: each transition of the bit so far turned it.
+    workOutFrameAhead (bitIndex, startPhase, shapeIndex, ((level < 0.0f) != bitStartToggled) != midBitToggled);
+    ahead.position = n;
     return true;
 }
 
-void LtcGenerator::renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept
 {
-    // The usual call, a stereo block while running, goes straight to the
-    // table; render() takes everything else, and a bit the table cannot take
-    // up, of which renderByShapes() writes nothing.
-    if (running && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2 &&
-        rendersByRuns() &&
-        (end - start <= samplesPerMask ? renderByShapes<true, true> (buffer.getWritePointer (0, start),
-                                                                     buffer.getWritePointer (1, start), end - start)
-                                       : renderByShapes<true> (buffer.getWritePointer (0, start),
-                                                               buffer.getWritePointer (1, start), end - start)))
-        return;
+    auto& a = ahead;
+    a.firstBit = firstBit;
+    a.numBits = bitsPerFrame - firstBit;
+    a.position = 0;
+    a.bit = 0;
+    int32_t samples = 0;
 
+    // Every bit start turns the sign, and so does the middle of every 1 bit
+    // (without a branch on the bit: no CPU can predict the bits sent). The
+    // turns of each 64 samples gather in a register; a running parity of
+    // them gives each sample's sign, and each word is stored once.
+    uint64_t turns = 0;
+    uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
+    int word = 0;
+
+    const auto storeWord = [&]
+    {
+        auto x = turns;
+        x ^= x << 1;
+        x ^= x << 2;
+        x ^= x << 4;
+        x ^= x << 8;
+        x ^= x << 16;
+        x ^= x << 32;
+        x ^= carry;
+        a.negative[(size_t) (2 * word)] = (uint32_t) x;
+        a.negative[(size_t) (2 * word + 1)] = (uint32_t) (x >> 32);
+        carry = 0u - (x >> 63);
+        turns = 0;
+        ++word;
+    };
+
+    const auto turn = [&] (int sample, uint64_t turned)
+    {
+        while ((sample >> 6) > word)
+            storeWord();
+
+        turns ^= turned << (sample & 63);
+    };
+
+    for (int i = 0; i < a.numBits; ++i)
+    {
+        const auto& shape = bitShapes[shapeIndex];
+        turn (samples, 1u);
+        turn (samples + shape.middle, frameBits[(size_t) (firstBit + i)] != 0 ? 1u : 0u);
+        a.bitStart[(size_t) i] = samples;
+        a.bitStartPhase[(size_t) i] = startPhase;
+        a.bitShape[(size_t) i] = shapeIndex;
+        samples += shape.length;
+        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
+        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
+    }
+
+    while (word * 64 < samples)
+        storeWord();
+
+    a.bitStart[(size_t) a.numBits] = samples;
+    a.nextStartPhase = startPhase;
+    a.nextShape = shapeIndex;
+
+    a.step = bitStep;
+    a.valid = true;
+}
+
+void LtcGenerator::nextFrameAhead() noexcept
+{
+    // The frame is out: the next begins where its last bit ended.
+    auto& a = ahead;
+    const auto last = a.bitStart[(size_t) a.numBits] - 1;
+    const auto negative = ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
+    advanceFrame();
+    workOutFrameAhead (0, a.nextStartPhase, a.nextShape, negative);
+}
+
+template <bool stereo, typename Lanes>
+forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int numSamples) noexcept
+{
+    if (! (ahead.valid && ahead.step == bitStep) && ! takeUpFrameAhead())
+        return false;
+
+    auto& a = ahead;
+    const auto half = bitsOf (amplitude);
+    auto position = a.position;
+    uint32_t negative = 0; // the last sample's sign
+
+    const auto signsFrom = [&a] (int sample)
+    {
+        const auto word = (size_t) (sample >> 5);
+        const auto two = a.negative[word] | (uint64_t { a.negative[word + 1] } << 32);
+        return (uint32_t) (two >> (sample & 31));
+    };
+
+    if (numSamples <= samplesPerMask && position + numSamples < a.bitStart[(size_t) a.numBits])
+    {
+        // A short block within the frame, the usual one: a single stretch.
+        const auto signs = signsFrom (position);
+        storeTurned<Lanes, stereo> (left, right, numSamples, half, signs);
+        negative = (signs >> (numSamples - 1)) & 1u;
+        position += numSamples;
+    }
+    else
+    {
+        for (int done = 0; done < numSamples;)
+        {
+            const auto end = a.bitStart[(size_t) a.numBits];
+            const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
+            const auto signs = signsFrom (position);
+            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+            negative = (signs >> (length - 1)) & 1u;
+            position += length;
+            done += length;
+
+            if (position == end)
+            {
+                nextFrameAhead();
+                position = 0;
+            }
+        }
+    }
+
+    auto bit = a.bit;
+
+    while (a.bitStart[(size_t) bit + 1] <= position)
+        ++bit;
+
+    a.position = position;
+    a.bit = bit;
+
+    const auto n = position - a.bitStart[(size_t) bit];
+    const auto shapeIndex = a.bitShape[(size_t) bit];
+    const auto startPhase = a.bitStartPhase[(size_t) bit];
+    level = negative != 0 ? -1.0f : 1.0f;
+    bitIndex = a.firstBit + bit;
+    bitStartPhase = startPhase;
+    samplesIntoBit = n;
+    bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
+    bitStartToggled = n > 0;
+    midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) bitIndex] != 0;
+    return true;
+}
+
+struct LtcGenerator::StereoRenderers
+{
+    template <typename Lanes>
+    static forcedinline bool render (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    {
+        return g.renderFrameAhead<true, Lanes> (left, right, numSamples);
+    }
+
+    static bool narrow (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    {
+        return render<Lanes4> (g, left, right, numSamples);
+    }
+
+#ifdef TOVI_WIDE_VECTORS
+    __attribute__ ((target ("avx2"))) static bool avx2 (LtcGenerator& g, float* left, float* right,
+                                                        int numSamples) noexcept
+    {
+        return render<Lanes8> (g, left, right, numSamples);
+    }
+
+    __attribute__ ((target ("avx512f"))) static bool avx512 (LtcGenerator& g, float* left, float* right,
+                                                             int numSamples) noexcept
+    {
+        return render<Lanes16> (g, left, right, numSamples);
+    }
+#endif
+};
+
+bool LtcGenerator::useVectorBytes (int bytes) noexcept
+{
+#ifdef TOVI_WIDE_VECTORS
+    __builtin_cpu_init();
+
+    if (bytes == 64 && __builtin_cpu_supports ("avx512f"))
+    {
+        renderStereo = StereoRenderers::avx512;
+        storeBytes = 64;
+        return true;
+    }
+
+    if (bytes == 32 && __builtin_cpu_supports ("avx2"))
+    {
+        renderStereo = StereoRenderers::avx2;
+        storeBytes = 32;
+        return true;
+    }
+#endif
+
+    if (bytes == (int) sizeof (Lanes4))
+    {
+        renderStereo = StereoRenderers::narrow;
+        storeBytes = (int) sizeof (Lanes4);
+        return true;
+    }
+
+    return false;
+}
+
+void LtcGenerator::renderOtherwise (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+{
     render (buffer, start, end, true);
 }
 

@@ -17,9 +17,10 @@
     the audio thread: it neither allocates nor locks.
 
     renderSamplesPerSample() is that definition, sample by sample.
-    renderSamples() gives exactly the same samples and state, but writes each
-    bit as runs of equal samples, from a table of how the clock crosses a bit
-    at this step (BitShapeTable), at the cost of little more than the stores.
+    renderSamples() gives exactly the same samples and state, but works out
+    the sign of every sample of a frame at once, from a table of how the
+    clock crosses a bit at this step (BitShapeTable), and then costs little
+    more than the stores.
 */
 struct LtcGenerator
 {
@@ -27,7 +28,7 @@ struct LtcGenerator
     static constexpr double lowestSampleRate = 8000.0;
     static constexpr float amplitude = 0.5f;
     static constexpr int bitsPerFrame = 80;
-    static constexpr int shortestRunByRuns = 4; // samples between transitions, for the table to pay
+    static constexpr int longestFrameAhead = 16384; // samples of a frame worked out at once
 
     double sampleRate = 48000.0;
     double bitStep = bitsPerSecond / 48000.0;
@@ -40,18 +41,9 @@ struct LtcGenerator
     Timecode current;
     LtcFrameBits frameBits {};
 
-    // Where the current bit began and how many of its samples are out. The
-    // table renders a bit begun earlier only while these still give bitPhase.
+    // Where the current bit began and how many of its samples are out.
     double bitStartPhase = 0.0;
     int32_t samplesIntoBit = 0;
-
-    // The table's shape for the bit under way, as renderSamples() left it: it
-    // holds while the bit still starts at bitShapeStart and the step is
-    // bitShapeStep, so that a call need not find and check it again. Anything
-    // else that moves the clock on leaves bitShapeStart at -1 (no bit's start).
-    int32_t bitShape = 0;
-    double bitShapeStart = -1.0;
-    double bitShapeStep = 0.0;
 
     // How bits cross the samples at bitStep. prepare() builds it; whoever sets
     // bitStep otherwise builds it again, or renderSamples() goes sample by sample.
@@ -78,22 +70,80 @@ struct LtcGenerator
         running, silence while stopped. The clock advances even when the buffer
         has no channels.
     */
-    void renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
+    void renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
+    {
+        // The usual call, a stereo block while running, goes straight to the
+        // frame ahead, with as little as possible in between: at blocks of 32
+        // the call costs as much as the samples. render() takes everything
+        // else, and a bit the table cannot take up, of which nothing is written.
+        if (running && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2 &&
+            rendersByRuns() &&
+            renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start))
+            return;
+
+        renderOtherwise (buffer, start, end);
+    }
 
     /** The same, one sample at a time: the reference that renderSamples() matches. */
     void renderSamplesPerSample (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
 
-    /** True when renderSamples() writes runs of equal samples from the table;
-        else it goes one sample at a time too (bits of very few samples, or a
-        step the table was not built for or could not take).
+    /** True when renderSamples() writes frames worked out from the table;
+        else it goes one sample at a time too (a step the table was not built
+        for or could not take, or bits too long for a frame to be held).
     */
-    bool rendersByRuns() const noexcept;
+    bool rendersByRuns() const noexcept
+    {
+        return bitShapes.isBuiltFor (bitStep) && bitShapes.longestBit() * bitsPerFrame <= longestFrameAhead;
+    }
+
+    /** Makes renderSamples() write with vectors of this many bytes (16, 32 or
+        64; 4 where the compiler has no vector types): false, and no change,
+        where this CPU or compiler has none. The samples are the same at
+        every width; the constructor picks the widest there is.
+    */
+    bool useVectorBytes (int bytes) noexcept;
+
+    /** The width renderSamples() writes with, in bytes (4: one sample at a time). */
+    int vectorBytes() const noexcept { return storeBytes; }
 
 private:
+    // The stereo path of renderSamples(), compiled once for each vector width.
+    struct StereoRenderers;
+    using StereoRenderer = bool (*) (LtcGenerator&, float*, float*, int) noexcept;
+    StereoRenderer renderStereo = nullptr;
+    int storeBytes = 0;
+
+    /** The rest of the frame under way, from the start of the bit it was
+        taken up at, worked out at once from the table: the sign of every
+        sample and where each bit begins. It holds while nothing else moves
+        the clock (all else clears `valid`) and the step is still `step`.
+    */
+    struct FrameAhead
+    {
+        std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
+        std::array<int32_t, bitsPerFrame + 1> bitStart {};            // the samples before each bit; then the total
+        std::array<double, bitsPerFrame> bitStartPhase {};
+        std::array<int32_t, bitsPerFrame> bitShape {};
+        int32_t firstBit = 0; // the frame's bit that sample 0 begins
+        int32_t numBits = 0;
+        int32_t position = 0; // samples out
+        int32_t bit = 0;      // the bit under way there, counted from firstBit
+        double nextStartPhase = 0.0; // where the next frame begins
+        int32_t nextShape = 0;
+        double step = 0.0;
+        bool valid = false;
+    };
+
+    FrameAhead ahead;
+
     void render (juce::AudioBuffer<float>& buffer, int start, int end, bool useShapes) noexcept;
+    void renderOtherwise (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
-    template <bool stereo, bool oneStretch = false>
-    forcedinline bool renderByShapes (float* left, float* right, int numSamples) noexcept;
+    bool takeUpFrameAhead() noexcept;
+    void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
+    [[gnu::noinline]] void nextFrameAhead() noexcept;
+    template <bool stereo, typename Lanes>
+    forcedinline bool renderFrameAhead (float* left, float* right, int numSamples) noexcept;
 
     /** Moves current on by one frame in frameFormat and lays out its bits. */
     void advanceFrame() noexcept;

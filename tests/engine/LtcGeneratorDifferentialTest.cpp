@@ -19,6 +19,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -83,8 +84,23 @@ namespace
         }
     }
 
-    /** A random life for both generators; the first difference, or an empty string. */
-    std::string runScenario (const RateCase& c, unsigned seed, int64_t numSamples)
+    /** The vector widths, in bytes, that this machine's renderer can write with. */
+    std::vector<int> vectorWidths()
+    {
+        std::vector<int> widths;
+        LtcGenerator g;
+
+        for (int bytes : {4, 16, 32, 64})
+            if (g.useVectorBytes (bytes))
+                widths.push_back (bytes);
+
+        return widths;
+    }
+
+    /** A random life for both generators, the fast one writing with vectors
+        of the given width; the first difference, or an empty string.
+    */
+    std::string runScenario (const RateCase& c, unsigned seed, int64_t numSamples, int vectorBytes)
     {
         std::mt19937 random (seed);
         auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
@@ -92,6 +108,10 @@ namespace
         auto fast = std::make_unique<LtcGenerator>();
         auto reference = std::make_unique<LtcGenerator>();
         prepareAlike (c, {fast.get(), reference.get()});
+
+        if (! fast->useVectorBytes (vectorBytes))
+            return "no vectors of " + std::to_string (vectorBytes) + " bytes";
+
         const auto format = fast->frameFormat.timecode;
 
         const auto numChannels = pick (1, 3);
@@ -171,10 +191,13 @@ namespace
     {
         const auto& c = GetParam();
 
-        for (unsigned seed = 1; seed <= 12; ++seed)
+        for (int bytes : vectorWidths())
         {
-            const auto failure = runScenario (c, seed, 150'000);
-            ASSERT_TRUE (failure.empty()) << "seed " << seed << ": " << failure;
+            for (unsigned seed = 1; seed <= 12; ++seed)
+            {
+                const auto failure = runScenario (c, seed, 150'000, bytes);
+                ASSERT_TRUE (failure.empty()) << "seed " << seed << ", vectors of " << bytes << " bytes: " << failure;
+            }
         }
     }
 
@@ -183,37 +206,44 @@ namespace
         // A long run without restarts: every frame of a minute from
         // 23:59:30:00, whatever the phase has drifted to by then.
         const auto& c = GetParam();
-        LtcGenerator fast, reference;
 
-        prepareAlike (c, {&fast, &reference});
-
-        for (auto* g : {&fast, &reference})
-            g->startGenerator ({23, 59, 30, 0});
-
-        std::mt19937 random (7);
-        juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
-        const auto numSamples = (int64_t)(60.0 * fast.sampleRate);
-
-        for (int64_t done = 0; done < numSamples;)
+        for (int bytes : vectorWidths())
         {
-            const auto n = (int)std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
-                                                   numSamples - done);
-            fast.renderSamples (a, 0, n);
-            reference.renderSamplesPerSample (b, 0, n);
+            SCOPED_TRACE ("vectors of " + std::to_string (bytes) + " bytes");
+            LtcGenerator fast, reference;
 
-            for (int ch = 0; ch < 2; ++ch)
-                ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t)n), 0)
-                    << "channel " << ch << " in the block after " << done << " samples";
+            prepareAlike (c, {&fast, &reference});
+            ASSERT_TRUE (fast.useVectorBytes (bytes));
 
-            ASSERT_EQ (stateDifference (fast, reference), "") << "after " << done + n << " samples";
-            done += n;
-        }
+            for (auto* g : {&fast, &reference})
+                g->startGenerator ({23, 59, 30, 0});
 
-        EXPECT_EQ (fast.current.minutes, 0) << "the run crossed midnight";
+            std::mt19937 random (7);
+            juce::AudioBuffer<float> a (2, bufferLength), b (2, bufferLength);
+            const auto numSamples = (int64_t)(60.0 * fast.sampleRate);
 
-        if (c.date)
-        {
-            EXPECT_EQ (fast.frameFormat.userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
+            for (int64_t done = 0; done < numSamples;)
+            {
+                const auto n = (int)std::min<int64_t> (std::uniform_int_distribution<int> (1, bufferLength) (random),
+                                                       numSamples - done);
+                fast.renderSamples (a, 0, n);
+                reference.renderSamplesPerSample (b, 0, n);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t)n),
+                               0)
+                        << "channel " << ch << " in the block after " << done << " samples";
+
+                ASSERT_EQ (stateDifference (fast, reference), "") << "after " << done + n << " samples";
+                done += n;
+            }
+
+            EXPECT_EQ (fast.current.minutes, 0) << "the run crossed midnight";
+
+            if (c.date)
+            {
+                EXPECT_EQ (fast.frameFormat.userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
+            }
         }
     }
 
@@ -280,10 +310,9 @@ namespace
 
     TEST (RendererMatchesPerSample, RendersByRunsAtCommonRates)
     {
-        // Guards the comparisons above against two per-sample renderers. Bits
-        // of four or five samples go faster one sample at a time.
-        for (double rate :
-             {22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 384000.0, 44055.5, 47999.0})
+        // Guards the comparisons above against two per-sample renderers.
+        for (double rate : {8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0,
+                            192000.0, 384000.0, 44055.5, 47999.0, 8000.5})
         {
             LtcGenerator g;
             g.prepare (rate);
@@ -301,7 +330,8 @@ namespace
             }
         }
 
-        for (double rate : {8000.0, 11025.0, 2.0e6})
+        // Bits the table cannot hold, and frames too long to work out at once.
+        for (double rate : {2.0e6, 768000.0})
         {
             LtcGenerator g;
             g.prepare (rate);
