@@ -526,11 +526,6 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
     return false;
 }
 
-void LtcGenerator::renderOtherwise (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
-{
-    render (buffer, start, end, true);
-}
-
 void LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;

@@ -81,7 +81,7 @@ struct LtcGenerator
             renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start))
             return;
 
-        renderOtherwise (buffer, start, end);
+        render (buffer, start, end, true);
     }
 
     /** The same, one sample at a time: the reference that renderSamples() matches. */
@@ -137,7 +137,6 @@ private:
     FrameAhead ahead;
 
     void render (juce::AudioBuffer<float>& buffer, int start, int end, bool useShapes) noexcept;
-    void renderOtherwise (juce::AudioBuffer<float>& buffer, int start, int end) noexcept;
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
     bool takeUpFrameAhead() noexcept;
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
