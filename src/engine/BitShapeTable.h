@@ -73,6 +73,15 @@ public:
 
     const Shape& operator[] (int k) const noexcept { return shapes[(size_t) k]; }
 
+    /** The lowest and the highest start phase of shape k: find() gives k for
+        exactly the multiples of 2^-52 from one to the other.
+    */
+    double lowestStart (int k) const noexcept { return starts[(size_t) k]; }
+    double highestStart (int k) const noexcept
+    {
+        return k + 1 < numShapes ? starts[(size_t) k + 1] - 0x1p-52 : lastStart;
+    }
+
     /** The fewest samples between two transitions (at least 1): half a 1 bit at the least. */
     int shortestRun() const noexcept { return shortest; }
 

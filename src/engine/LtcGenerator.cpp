@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 // GCC's and clang's vector types compile for the instruction set of the
@@ -142,22 +143,27 @@ void LtcGenerator::prepare (double hostSampleRate) noexcept
 {
     // std::max would keep a NaN if it came first; this form turns it into the floor.
     sampleRate = (hostSampleRate > lowestSampleRate) ? hostSampleRate : lowestSampleRate;
-    bitStep = ltcBitsPerSecond (frameFormat.timecode.rate) / sampleRate;
-    bitShapes.build (bitStep);
     stopGenerator();
+    setBitStep (ltcBitsPerSecond (frameFormat.timecode.rate) / sampleRate);
+}
+
+void LtcGenerator::setBitStep (double newBitStep) noexcept
+{
+    // The bit under way goes on at the new step from where it stands.
+    settleClock();
+    ahead.valid = false;
+    ahead.lowestShift = 0.0;
+    ahead.highestShift = -1.0; // the layout ahead was for the old step
+    bitStep = newBitStep;
+    bitShapes.build (bitStep);
 }
 
 void LtcGenerator::startGenerator (const Timecode& t) noexcept
 {
     current = t;
     frameBits = buildLtcFrame (t, frameFormat);
-    level = -1.0f;
-    bitIndex = 0;
-    bitPhase = 0.0;
-    midBitToggled = false;
-    bitStartToggled = false;
-    bitStartPhase = 0.0;
-    samplesIntoBit = 0;
+    clock = {};
+    clockInAhead = false;
     ahead.valid = false;
     running = true;
 }
@@ -165,14 +171,24 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
 void LtcGenerator::stopGenerator() noexcept
 {
     running = false;
-    bitStartToggled = false;
-    midBitToggled = false;
-    bitIndex = 0;
-    bitPhase = 0.0;
-    level = -1.0f;
-    bitStartPhase = 0.0;
-    samplesIntoBit = 0;
+    clock = {};
+    clockInAhead = false;
     ahead.valid = false;
+}
+
+LtcGenerator::BitClock LtcGenerator::getBitClock() const noexcept
+{
+    return clockInAhead ? clockFromAhead (bitUnderWayAhead()) : clock;
+}
+
+void LtcGenerator::settleClock() noexcept
+{
+    if (! clockInAhead)
+        return;
+
+    ahead.bit = bitUnderWayAhead();
+    clock = clockFromAhead (ahead.bit);
+    clockInAhead = false;
 }
 
 void LtcGenerator::renderSamplesPerSample (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
@@ -210,14 +226,14 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
     for (int done = 0; done < numSamples;)
     {
-        if (useShapes)
+        if (useShapes && (ahead.valid || takeUpFrameAhead()))
         {
-            const auto taken = right != nullptr
-                                   ? renderFrameAhead<true, Lanes4> (left + done, right + done, numSamples - done)
-                                   : renderFrameAhead<false, Lanes4> (left + done, nullptr, numSamples - done);
+            if (right != nullptr)
+                renderFrameAhead<true, Lanes4> (left + done, right + done, numSamples - done);
+            else
+                renderFrameAhead<false, Lanes4> (left + done, nullptr, numSamples - done);
 
-            if (taken)
-                break;
+            break;
         }
 
         // A bit that the table cannot take up goes sample by sample to its
@@ -236,14 +252,16 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
 int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept
 {
+    settleClock();
+
     // The state lives in locals for the loop; it is written back once at the end.
-    auto l = level;
-    auto phase = bitPhase;
-    auto index = bitIndex;
-    auto midToggled = midBitToggled;
-    auto startToggled = bitStartToggled;
-    auto startPhase = bitStartPhase;
-    auto intoBit = samplesIntoBit;
+    auto l = clock.level;
+    auto phase = clock.bitPhase;
+    auto index = clock.bitIndex;
+    auto midToggled = clock.midBitToggled;
+    auto startToggled = clock.bitStartToggled;
+    auto startPhase = clock.bitStartPhase;
+    auto intoBit = clock.samplesIntoBit;
     int i = 0;
 
     while (i < numSamples)
@@ -288,13 +306,13 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
         }
     }
 
-    level = l;
-    bitPhase = phase;
-    bitIndex = index;
-    midBitToggled = midToggled;
-    bitStartToggled = startToggled;
-    bitStartPhase = startPhase;
-    samplesIntoBit = intoBit;
+    clock.level = l;
+    clock.bitPhase = phase;
+    clock.bitIndex = index;
+    clock.midBitToggled = midToggled;
+    clock.bitStartToggled = startToggled;
+    clock.bitStartPhase = startPhase;
+    clock.samplesIntoBit = intoBit;
     ahead.valid = false;
     return i;
 }
@@ -305,8 +323,10 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
     // at its start, or part way through when bitStartPhase and
     // samplesIntoBit still lead to bitPhase and the middle transition agrees
     // with them; else nothing is written.
-    const auto startPhase = bitStartToggled ? bitStartPhase : bitPhase;
-    const auto n = bitStartToggled ? samplesIntoBit : 0;
+    jassert (! clockInAhead);
+    const auto& c = clock;
+    const auto startPhase = c.bitStartToggled ? c.bitStartPhase : c.bitPhase;
+    const auto n = c.bitStartToggled ? c.samplesIntoBit : 0;
 
     if (! bitShapes.coversStartPhase (startPhase))
         return false;
@@ -314,13 +334,14 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
     const auto shapeIndex = bitShapes.find (startPhase);
     const auto& shape = bitShapes[shapeIndex];
 
-    if (bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != bitPhase
-                           || midBitToggled != (n > shape.middle && frameBits[(size_t) bitIndex] != 0))
-                        : midBitToggled)
+    if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != c.bitPhase
+                             || c.midBitToggled != (n > shape.middle && frameBits[(size_t) c.bitIndex] != 0))
+                          : c.midBitToggled)
         return false;
 
     // The level before the bit began: each transition of the bit so far turned it.
-    workOutFrameAhead (bitIndex, startPhase, shapeIndex, ((level < 0.0f) != bitStartToggled) != midBitToggled);
+    workOutFrameAhead (c.bitIndex, startPhase, shapeIndex,
+                       ((c.level < 0.0f) != c.bitStartToggled) != c.midBitToggled);
     ahead.position = n;
     return true;
 }
@@ -328,23 +349,38 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
 void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept
 {
     auto& a = ahead;
-    a.firstBit = firstBit;
-    a.numBits = bitsPerFrame - firstBit;
+
+    // A whole frame usually starts a little later or earlier in its first
+    // bit than the one before, and its bits cross the samples just as theirs
+    // did. Start phases are multiples of 2^-52 below 1, so moving them all is
+    // exact, and so is every bit's next start phase where the shapes advance
+    // exactly: the layout then holds as it is.
+    const auto shift = startPhase - a.bitStartPhase[0];
+
+    if (firstBit == 0 && shift >= a.lowestShift && shift <= a.highestShift)
+        a.phaseShift = shift;
+    else
+        workOutBitLayout (firstBit, startPhase, shapeIndex);
+
     a.position = 0;
     a.bit = 0;
-    int32_t samples = 0;
+    a.negativeBefore = negativeBefore;
 
     // Every bit start turns the sign, and so does the middle of every 1 bit
     // (without a branch on the bit: no CPU can predict the bits sent). The
     // turns of each 64 samples gather in a register; a running parity of
     // them gives each sample's sign, and each word is stored once.
-    uint64_t turns = 0;
+    const auto total = a.bitStart[(size_t) a.numBits];
     uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
-    int word = 0;
+    int bit = 0;
 
-    const auto storeWord = [&]
+    for (int word = 0; word * 64 < total; ++word)
     {
-        auto x = turns;
+        auto x = a.startTurns[(size_t) word];
+
+        for (; a.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
+            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (a.bitMiddle[(size_t) bit] & 63);
+
         x ^= x << 1;
         x ^= x << 2;
         x ^= x << 4;
@@ -355,40 +391,57 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
         a.negative[(size_t) (2 * word)] = (uint32_t) x;
         a.negative[(size_t) (2 * word + 1)] = (uint32_t) (x >> 32);
         carry = 0u - (x >> 63);
-        turns = 0;
-        ++word;
-    };
+    }
 
-    const auto turn = [&] (int sample, uint64_t turned)
+    a.valid = true;
+}
+
+void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept
+{
+    auto& a = ahead;
+    a.firstBit = firstBit;
+    a.numBits = bitsPerFrame - firstBit;
+    a.phaseShift = 0.0;
+
+    // How far all the start phases may move together with every bit keeping
+    // its shape; only for a whole frame whose shapes all advance exactly.
+    auto lowest = -1.0, highest = 1.0;
+    bool exact = firstBit == 0;
+    const auto keepShape = [&] (double phase, int k)
     {
-        while ((sample >> 6) > word)
-            storeWord();
-
-        turns ^= turned << (sample & 63);
+        lowest = juce::jmax (lowest, bitShapes.lowestStart (k) - phase);
+        highest = juce::jmin (highest, bitShapes.highestStart (k) - phase);
     };
+
+    int32_t samples = 0;
 
     for (int i = 0; i < a.numBits; ++i)
     {
         const auto& shape = bitShapes[shapeIndex];
-        turn (samples, 1u);
-        turn (samples + shape.middle, frameBits[(size_t) (firstBit + i)] != 0 ? 1u : 0u);
         a.bitStart[(size_t) i] = samples;
+        a.bitMiddle[(size_t) i] = samples + shape.middle;
         a.bitStartPhase[(size_t) i] = startPhase;
         a.bitShape[(size_t) i] = shapeIndex;
+        exact = exact && shape.exactAdvance;
+        keepShape (startPhase, shapeIndex);
         samples += shape.length;
         startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
         shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
     }
 
-    while (word * 64 < samples)
-        storeWord();
-
+    keepShape (startPhase, shapeIndex);
     a.bitStart[(size_t) a.numBits] = samples;
+    a.bitMiddle[(size_t) a.numBits] = std::numeric_limits<int32_t>::max();
     a.nextStartPhase = startPhase;
     a.nextShape = shapeIndex;
+    a.lowestShift = exact ? lowest : 0.0;
+    a.highestShift = exact ? highest : -1.0;
 
-    a.step = bitStep;
-    a.valid = true;
+    const auto words = (size_t) (samples + 63) / 64;
+    std::fill (a.startTurns.begin(), a.startTurns.begin() + (std::ptrdiff_t) words, uint64_t {});
+
+    for (int i = 0; i < a.numBits; ++i)
+        a.startTurns[(size_t) (a.bitStart[(size_t) i] >> 6)] ^= uint64_t { 1 } << (a.bitStart[(size_t) i] & 63);
 }
 
 void LtcGenerator::nextFrameAhead() noexcept
@@ -398,19 +451,16 @@ void LtcGenerator::nextFrameAhead() noexcept
     const auto last = a.bitStart[(size_t) a.numBits] - 1;
     const auto negative = ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
     advanceFrame();
-    workOutFrameAhead (0, a.nextStartPhase, a.nextShape, negative);
+    workOutFrameAhead (0, a.nextStartPhase + a.phaseShift, a.nextShape, negative);
 }
 
 template <bool stereo, typename Lanes>
-forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int numSamples) noexcept
+forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int numSamples) noexcept
 {
-    if (! (ahead.valid && ahead.step == bitStep) && ! takeUpFrameAhead())
-        return false;
-
+    jassert (ahead.valid && numSamples > 0);
     auto& a = ahead;
     const auto half = bitsOf (amplitude);
     auto position = a.position;
-    uint32_t negative = 0; // the last sample's sign
 
     const auto signsFrom = [&a] (int sample)
     {
@@ -422,9 +472,7 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
     if (numSamples <= samplesPerMask && position + numSamples < a.bitStart[(size_t) a.numBits])
     {
         // A short block within the frame, the usual one: a single stretch.
-        const auto signs = signsFrom (position);
-        storeTurned<Lanes, stereo> (left, right, numSamples, half, signs);
-        negative = (signs >> (numSamples - 1)) & 1u;
+        storeTurned<Lanes, stereo> (left, right, numSamples, half, signsFrom (position));
         position += numSamples;
     }
     else
@@ -433,9 +481,8 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
         {
             const auto end = a.bitStart[(size_t) a.numBits];
             const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
-            const auto signs = signsFrom (position);
-            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
-            negative = (signs >> (length - 1)) & 1u;
+            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
+                                        signsFrom (position));
             position += length;
             done += length;
 
@@ -447,51 +494,65 @@ forcedinline bool LtcGenerator::renderFrameAhead (float* left, float* right, int
         }
     }
 
+    a.position = position;
+    clockInAhead = true;
+}
+
+int LtcGenerator::bitUnderWayAhead() const noexcept
+{
+    const auto& a = ahead;
     auto bit = a.bit;
 
-    while (a.bitStart[(size_t) bit + 1] <= position)
+    while (a.bitStart[(size_t) bit + 1] <= a.position)
         ++bit;
 
-    a.position = position;
-    a.bit = bit;
+    return bit;
+}
 
-    const auto n = position - a.bitStart[(size_t) bit];
+LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
+{
+    const auto& a = ahead;
+    const auto last = a.position - 1;
+    const auto negative = last < 0 ? a.negativeBefore : ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
+    const auto n = a.position - a.bitStart[(size_t) bit];
     const auto shapeIndex = a.bitShape[(size_t) bit];
-    const auto startPhase = a.bitStartPhase[(size_t) bit];
-    level = negative != 0 ? -1.0f : 1.0f;
-    bitIndex = a.firstBit + bit;
-    bitStartPhase = startPhase;
-    samplesIntoBit = n;
-    bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
-    bitStartToggled = n > 0;
-    midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) bitIndex] != 0;
-    return true;
+    const auto startPhase = a.bitStartPhase[(size_t) bit] + a.phaseShift;
+
+    BitClock c;
+    c.level = negative ? -1.0f : 1.0f;
+    c.bitIndex = a.firstBit + bit;
+    c.bitStartPhase = startPhase;
+    c.samplesIntoBit = n;
+    c.bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
+    c.bitStartToggled = n > 0;
+    c.midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
+    return c;
 }
 
 struct LtcGenerator::StereoRenderers
 {
     template <typename Lanes>
-    static forcedinline bool render (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    static forcedinline void render (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
     {
-        return g.renderFrameAhead<true, Lanes> (left, right, numSamples);
+        g.renderFrameAhead<true, Lanes> (left, right, numSamples);
     }
 
-    static bool narrow (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    static void narrow (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
     {
-        return render<Lanes4> (g, left, right, numSamples);
+        render<Lanes4> (g, left, right, numSamples);
     }
 
 #ifdef TOVI_WIDE_VECTORS
-    __attribute__ ((target ("avx2"))) static bool avx2 (LtcGenerator& g, float* left, float* right,
+    __attribute__ ((target ("avx2"))) static void avx2 (LtcGenerator& g, float* left, float* right,
                                                         int numSamples) noexcept
     {
-        return render<Lanes8> (g, left, right, numSamples);
+        render<Lanes8> (g, left, right, numSamples);
     }
 
-    __attribute__ ((target ("avx512f"))) static bool avx512 (LtcGenerator& g, float* left, float* right,
+    __attribute__ ((target ("avx512f"))) static void avx512 (LtcGenerator& g, float* left, float* right,
                                                              int numSamples) noexcept
     {
-        return render<Lanes16> (g, left, right, numSamples);
+        render<Lanes16> (g, left, right, numSamples);
     }
 #endif
 };

@@ -31,23 +31,23 @@ struct LtcGenerator
     static constexpr int longestFrameAhead = 16384; // samples of a frame worked out at once
 
     double sampleRate = 48000.0;
-    double bitStep = bitsPerSecond / 48000.0;
-    double bitPhase = 0.0;
-    int32_t bitIndex = 0;
-    bool midBitToggled = false;
-    bool bitStartToggled = false;
     bool running = false;
-    float level = -1.0f;
     Timecode current;
     LtcFrameBits frameBits {};
 
-    // Where the current bit began and how many of its samples are out.
-    double bitStartPhase = 0.0;
-    int32_t samplesIntoBit = 0;
+    /** Where the bit clock stands after the last sample rendered. */
+    struct BitClock
+    {
+        double bitPhase = 0.0; // the fraction of the bit under way, after the last sample
+        int32_t bitIndex = 0;
+        bool midBitToggled = false;
+        bool bitStartToggled = false;
+        float level = -1.0f; // the last sample's sign
 
-    // How bits cross the samples at bitStep. prepare() builds it; whoever sets
-    // bitStep otherwise builds it again, or renderSamples() goes sample by sample.
-    BitShapeTable bitShapes;
+        // Where the current bit began and how many of its samples are out.
+        double bitStartPhase = 0.0;
+        int32_t samplesIntoBit = 0;
+    };
 
     /** Rate, drop-frame and user bits of the frames sent: the plug-in's 25 fps
         by default. prepare() takes the bit rate from it and startGenerator()
@@ -66,20 +66,32 @@ struct LtcGenerator
 
     void stopGenerator() noexcept;
 
+    /** The bit clock's step: bits per sample. */
+    double getBitStep() const noexcept { return bitStep; }
+
+    /** Sets the bit clock's step, from the next sample on, and builds the
+        table of bit shapes for it. prepare() sets it from the rate.
+    */
+    void setBitStep (double newBitStep) noexcept;
+
+    /** Where the bit clock stands now. */
+    BitClock getBitClock() const noexcept;
+
     /** Renders samples [start, end) into every channel of the buffer: LTC while
         running, silence while stopped. The clock advances even when the buffer
         has no channels.
     */
     void renderSamples (juce::AudioBuffer<float>& buffer, int start, int end) noexcept
     {
-        // The usual call, a stereo block while running, goes straight to the
-        // frame ahead, with as little as possible in between: at blocks of 32
-        // the call costs as much as the samples. render() takes everything
-        // else, and a bit the table cannot take up, of which nothing is written.
-        if (running && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2 &&
-            rendersByRuns() &&
-            renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start))
+        // The usual call, a stereo block while a frame is worked out ahead,
+        // goes straight to it with as little as possible in between: at
+        // blocks of 32 the call costs as much as the samples. render() takes
+        // everything else.
+        if (ahead.valid && start >= 0 && start < end && end <= buffer.getNumSamples() && buffer.getNumChannels() == 2)
+        {
+            renderStereo (*this, buffer.getWritePointer (0, start), buffer.getWritePointer (1, start), end - start);
             return;
+        }
 
         render (buffer, start, end, true);
     }
@@ -107,30 +119,51 @@ struct LtcGenerator
     int vectorBytes() const noexcept { return storeBytes; }
 
 private:
+    double bitStep = bitsPerSecond / 48000.0;
+
+    // How bits cross the samples at bitStep.
+    BitShapeTable bitShapes;
+
+    // While a frame is worked out ahead, the renderer only counts the samples
+    // out there, and the clock is worked out from it when it is needed.
+    BitClock clock;
+    bool clockInAhead = false;
+
     // The stereo path of renderSamples(), compiled once for each vector width.
     struct StereoRenderers;
-    using StereoRenderer = bool (*) (LtcGenerator&, float*, float*, int) noexcept;
+    using StereoRenderer = void (*) (LtcGenerator&, float*, float*, int) noexcept;
     StereoRenderer renderStereo = nullptr;
     int storeBytes = 0;
 
     /** The rest of the frame under way, from the start of the bit it was
         taken up at, worked out at once from the table: the sign of every
         sample and where each bit begins. It holds while nothing else moves
-        the clock (all else clears `valid`) and the step is still `step`.
+        the clock and the step stays (all else clears `valid`); only while
+        running.
     */
     struct FrameAhead
     {
         std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
-        std::array<int32_t, bitsPerFrame + 1> bitStart {};            // the samples before each bit; then the total
+
+        // Where the bits cross the samples, which does not depend on the bits
+        // sent: it holds for the next frame too when all its start phases
+        // move by the same amount and stay with their shapes. bitStartPhase
+        // and nextStartPhase are less phaseShift.
+        std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
+        std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
         std::array<double, bitsPerFrame> bitStartPhase {};
         std::array<int32_t, bitsPerFrame> bitShape {};
+        std::array<uint64_t, longestFrameAhead / 64 + 1> startTurns {}; // bit i of word w: a bit starts at 64w + i
+        double phaseShift = 0.0;
+        double lowestShift = 0.0, highestShift = -1.0; // what phaseShift may be for a whole frame; none when empty
+
         int32_t firstBit = 0; // the frame's bit that sample 0 begins
         int32_t numBits = 0;
         int32_t position = 0; // samples out
-        int32_t bit = 0;      // the bit under way there, counted from firstBit
+        int32_t bit = 0;      // a bit at or before the one under way there, counted from firstBit
+        bool negativeBefore = false; // the sign of the sample before sample 0
         double nextStartPhase = 0.0; // where the next frame begins
         int32_t nextShape = 0;
-        double step = 0.0;
         bool valid = false;
     };
 
@@ -140,9 +173,13 @@ private:
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
     bool takeUpFrameAhead() noexcept;
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
+    void workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept;
     [[gnu::noinline]] void nextFrameAhead() noexcept;
     template <bool stereo, typename Lanes>
-    forcedinline bool renderFrameAhead (float* left, float* right, int numSamples) noexcept;
+    forcedinline void renderFrameAhead (float* left, float* right, int numSamples) noexcept;
+    int bitUnderWayAhead() const noexcept;
+    BitClock clockFromAhead (int bit) const noexcept;
+    void settleClock() noexcept;
 
     /** Moves current on by one frame in frameFormat and lays out its bits. */
     void advanceFrame() noexcept;

@@ -155,7 +155,7 @@ Timecode GeneratorProcessor::getTargetTimecode() const noexcept
     return getPointInTimecode();
 }
 
-Timecode GeneratorProcessor::targetForBlock() noexcept
+const Timecode& GeneratorProcessor::targetForBlock() noexcept
 {
     // The same as getTargetTimecode(), worked out again only when something
     // it comes from has changed: it seldom does, and the block is short. The
@@ -175,21 +175,21 @@ Timecode GeneratorProcessor::targetForBlock() noexcept
         (bitsOf (preset) ^ bitsOf (targetValues[4]));
 
     if (changedBits != 0 || readPresetSlot (targetPreset) != targetSlotFrame)
-        workOutTarget ({ hours, minutes, seconds, frames, preset });
+        workOutTarget (hours, minutes, seconds, frames, preset);
 
     return blockTarget;
 }
 
-void GeneratorProcessor::workOutTarget (const std::array<float, 5>& values) noexcept
+void GeneratorProcessor::workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept
 {
-    targetValues = values;
-    targetPreset = selectedPreset (values[4]);
+    targetValues = { hours, minutes, seconds, frames, preset };
+    targetPreset = selectedPreset (preset);
     targetSlotFrame = readPresetSlot (targetPreset);
     blockTarget = targetSlotFrame >= 0 ? timecodeFromFrameNumber (targetSlotFrame)
-                                       : Timecode { truncatedParameterValue (values[0]),
-                                                    truncatedParameterValue (values[1]),
-                                                    truncatedParameterValue (values[2]),
-                                                    truncatedParameterValue (values[3]) };
+                                       : Timecode { truncatedParameterValue (hours),
+                                                    truncatedParameterValue (minutes),
+                                                    truncatedParameterValue (seconds),
+                                                    truncatedParameterValue (frames) };
 }
 
 void GeneratorProcessor::savePointInToPreset (int presetNumber) noexcept
@@ -317,7 +317,7 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (heldNoteCount > 0)
         applyTransportRule();
 
-    const auto target = targetForBlock();
+    const auto& target = targetForBlock();
     const bool runOn = runValue.load (std::memory_order_relaxed) > 0.5f;
 
     if (runOn || heldNoteCount > 0)
@@ -341,7 +341,7 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const bool running = generator.running;
     isGenerating.store (running, std::memory_order_relaxed);
 
-    if (const auto shown = running ? generator.current : target; shown != shownTime)
+    if (const auto& shown = running ? generator.current : target; shown != shownTime)
     {
         shownTime = shown;
         shownFrameNumber = frameNumberFromTimecode (shown);

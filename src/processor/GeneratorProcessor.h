@@ -86,8 +86,8 @@ private:
     void applyTransportRule() noexcept;
     void handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept;
     void renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool runOn) noexcept;
-    forcedinline Timecode targetForBlock() noexcept;
-    void workOutTarget (const std::array<float, 5>& values) noexcept;
+    forcedinline const Timecode& targetForBlock() noexcept;
+    void workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept;
 
     LtcGenerator generator;
     Timecode lastTarget;

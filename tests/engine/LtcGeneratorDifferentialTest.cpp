@@ -29,19 +29,23 @@ namespace
     std::string stateDifference (const LtcGenerator& a, const LtcGenerator& b)
     {
         std::ostringstream s;
+        const auto x = a.getBitClock(), y = b.getBitClock();
 
         if (a.running != b.running)
             s << " running";
-        if (a.bitPhase != b.bitPhase)
-            s << " bitPhase " << a.bitPhase << " vs " << b.bitPhase;
-        if (a.bitIndex != b.bitIndex)
-            s << " bitIndex " << a.bitIndex << " vs " << b.bitIndex;
-        if (a.level != b.level)
+        if (x.bitPhase != y.bitPhase)
+            s << " bitPhase " << x.bitPhase << " vs " << y.bitPhase;
+        if (x.bitIndex != y.bitIndex)
+            s << " bitIndex " << x.bitIndex << " vs " << y.bitIndex;
+        if (x.level != y.level)
             s << " level";
-        if (a.midBitToggled != b.midBitToggled)
+        if (x.midBitToggled != y.midBitToggled)
             s << " midBitToggled";
-        if (a.bitStartToggled != b.bitStartToggled)
+        if (x.bitStartToggled != y.bitStartToggled)
             s << " bitStartToggled";
+        if (x.bitStartPhase != y.bitStartPhase || x.samplesIntoBit != y.samplesIntoBit)
+            s << " bit start " << x.bitStartPhase << " + " << x.samplesIntoBit << " vs " << y.bitStartPhase << " + "
+              << y.samplesIntoBit;
         if (a.current != b.current || a.frameBits != b.frameBits)
             s << " frame " << formatTimecode (a.current) << " vs " << formatTimecode (b.current);
 
@@ -293,8 +297,7 @@ namespace
 
                 for (auto* g : { &fast, &reference })
                 {
-                    g->bitStep = bitRate / g->sampleRate;
-                    g->bitShapes.build (g->bitStep);
+                    g->setBitStep (bitRate / g->sampleRate);
                 }
             }
 

@@ -84,7 +84,7 @@ namespace
         LtcGenerator generator;
         generator.prepare (c.hostRate);
         EXPECT_EQ (generator.sampleRate, c.renderRate);
-        EXPECT_EQ (generator.bitStep, 2000.0 / c.renderRate);
+        EXPECT_EQ (generator.getBitStep(), 2000.0 / c.renderRate);
 
         const Timecode start { 23, 59, 59, 20 }; // crosses midnight within the signal
         const auto numSamples = (int) c.renderRate * 2 - 10; // just short of 50 whole frames
@@ -159,11 +159,11 @@ namespace
         juce::AudioBuffer<float> buffer (1, 1920 + 1);
         generator.renderSamples (buffer, 0, 1920); // 25 + 79 x 24 - 1 samples: still in bit 79
         EXPECT_EQ (generator.current, (Timecode { 10, 0, 0, 0 }));
-        EXPECT_EQ (generator.bitIndex, 79);
+        EXPECT_EQ (generator.getBitClock().bitIndex, 79);
 
         generator.renderSamples (buffer, 1920, 1921);
         EXPECT_EQ (generator.current, (Timecode { 10, 0, 0, 1 }));
-        EXPECT_EQ (generator.bitIndex, 0);
+        EXPECT_EQ (generator.getBitClock().bitIndex, 0);
         EXPECT_EQ (generator.frameBits, buildLtcFrame ({ 10, 0, 0, 1 }));
     }
 
@@ -183,7 +183,7 @@ namespace
                 ASSERT_EQ (buffer.getSample (ch, i), 0.0f);
 
         EXPECT_FALSE (generator.running);
-        EXPECT_EQ (generator.bitPhase, 0.0);
+        EXPECT_EQ (generator.getBitClock().bitPhase, 0.0);
 
         // Stopping after a run silences the output again and resets the bit clock.
         generator.startGenerator ({ 1, 2, 3, 4 });
@@ -192,8 +192,8 @@ namespace
         generator.renderSamples (buffer, 100, 512);
         for (int i = 100; i < 512; ++i)
             ASSERT_EQ (buffer.getSample (0, i), 0.0f);
-        EXPECT_EQ (generator.bitIndex, 0);
-        EXPECT_EQ (generator.level, -1.0f);
+        EXPECT_EQ (generator.getBitClock().bitIndex, 0);
+        EXPECT_EQ (generator.getBitClock().level, -1.0f);
     }
 
     TEST (Renderer, EmptyOrReversedRangeChangesNothing)
@@ -208,9 +208,9 @@ namespace
         generator.renderSamples (buffer, 30, 20);
 
         EXPECT_TRUE (buffer.hasBeenCleared());
-        EXPECT_FALSE (generator.bitStartToggled);
-        EXPECT_EQ (generator.bitPhase, 0.0);
-        EXPECT_EQ (generator.level, -1.0f);
+        EXPECT_FALSE (generator.getBitClock().bitStartToggled);
+        EXPECT_EQ (generator.getBitClock().bitPhase, 0.0);
+        EXPECT_EQ (generator.getBitClock().level, -1.0f);
     }
 
     TEST (Renderer, OutOfBufferRangeIsClampedNotWrittenPast)
@@ -222,7 +222,7 @@ namespace
         juce::AudioBuffer<float> buffer (1, 16);
         generator.renderSamples (buffer, -5, 100);
         EXPECT_EQ (buffer.getSample (0, 0), 0.5f);
-        EXPECT_NEAR (generator.bitPhase, 16 * generator.bitStep, 1e-12);
+        EXPECT_NEAR (generator.getBitClock().bitPhase, 16 * generator.getBitStep(), 1e-12);
     }
 
     TEST (Renderer, SplitRenderingEqualsOneRun)
@@ -253,8 +253,8 @@ namespace
                     ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << rate << " sample " << i;
 
             EXPECT_EQ (whole.current, split.current);
-            EXPECT_EQ (whole.bitIndex, split.bitIndex);
-            EXPECT_EQ (whole.bitPhase, split.bitPhase);
+            EXPECT_EQ (whole.getBitClock().bitIndex, split.getBitClock().bitIndex);
+            EXPECT_EQ (whole.getBitClock().bitPhase, split.getBitClock().bitPhase);
         }
     }
 
@@ -272,9 +272,9 @@ namespace
         withoutChannels.renderSamples (none, 0, 5000);
 
         EXPECT_EQ (withoutChannels.current, withChannels.current);
-        EXPECT_EQ (withoutChannels.bitIndex, withChannels.bitIndex);
-        EXPECT_EQ (withoutChannels.bitPhase, withChannels.bitPhase);
-        EXPECT_EQ (withoutChannels.level, withChannels.level);
+        EXPECT_EQ (withoutChannels.getBitClock().bitIndex, withChannels.getBitClock().bitIndex);
+        EXPECT_EQ (withoutChannels.getBitClock().bitPhase, withChannels.getBitClock().bitPhase);
+        EXPECT_EQ (withoutChannels.getBitClock().level, withChannels.getBitClock().level);
     }
 
     TEST (Renderer, StartingWhileRunningStartsOver)
@@ -301,8 +301,8 @@ namespace
     {
         const LtcGenerator generator;
         EXPECT_EQ (generator.sampleRate, 48000.0);
-        EXPECT_EQ (generator.bitStep, 2000.0 / 48000.0);
+        EXPECT_EQ (generator.getBitStep(), 2000.0 / 48000.0);
         EXPECT_FALSE (generator.running);
-        EXPECT_EQ (generator.level, -1.0f);
+        EXPECT_EQ (generator.getBitClock().level, -1.0f);
     }
 }
