@@ -1,9 +1,9 @@
 // Rendering cost per sample, next to libltc's own encoder producing the same
 // seconds of 25 fps LTC at 48 kHz as floats, and to the cost of merely storing
 // a constant into a stereo buffer (the memory bound), both into one long
-// buffer and block by block. BenchMain prints the ratios. Each runs five
-// times and reports its fastest run too: other work on a shared machine only
-// ever adds time.
+// buffer and block by block. BenchMain prints the ratios. Each runs twenty
+// short times and reports its fastest run too: other work on a shared machine
+// only ever adds time, and comes in bursts that a short run can miss.
 
 #include "engine/LtcGenerator.h"
 #include "processor/GeneratorProcessor.h"
@@ -28,9 +28,9 @@ namespace
                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
-    void fastestOfFive (benchmark::internal::Benchmark* b)
+    void fastestOfTwenty (benchmark::internal::Benchmark* b)
     {
-        b->Repetitions (5)->ReportAggregatesOnly (true)->ComputeStatistics (
+        b->MinTime (0.1)->Repetitions (20)->ReportAggregatesOnly (true)->ComputeStatistics (
             "min", [] (const std::vector<double>& v) { return *std::min_element (v.begin(), v.end()); });
     }
 
@@ -74,7 +74,7 @@ namespace
     void renderSamplesPerSample (benchmark::State& state) { render<true> (state); }
 
     BENCHMARK (renderSamples)
-        ->Apply (fastestOfFive)
+        ->Apply (fastestOfTwenty)
         ->ArgNames ({ "block", "rate" })
         ->Args ({ 32, samplesPerSecond })
         ->Args ({ 512, samplesPerSecond })
@@ -84,11 +84,11 @@ namespace
         ->Args ({ 512, 192000 });
     // The same with vectors of 16, 32 and 64 bytes, where the CPU has them.
     BENCHMARK (renderSamplesByWidth)
-        ->Apply (fastestOfFive)
+        ->Apply (fastestOfTwenty)
         ->ArgNames ({ "block", "rate", "bytes" })
         ->ArgsProduct ({ { 32, 512 }, { samplesPerSecond }, { 16, 32, 64 } });
     BENCHMARK (renderSamplesPerSample)
-        ->Apply (fastestOfFive)
+        ->Apply (fastestOfTwenty)
         ->ArgNames ({ "block", "rate" })
         ->Args ({ 32, samplesPerSecond })
         ->Args ({ 512, samplesPerSecond })
@@ -120,7 +120,7 @@ namespace
 
         setItems (state, (int64_t) blocks * blockSize);
     }
-    BENCHMARK (processBlock)->Apply (fastestOfFive)->Arg (32)->Arg (512);
+    BENCHMARK (processBlock)->Apply (fastestOfTwenty)->Arg (32)->Arg (512);
 
     // libltc's encoder making the same second of 25 fps LTC, converted to floats
     // at the same amplitude: the established way of doing what we do.
@@ -156,7 +156,7 @@ namespace
         ltc_encoder_free (encoder);
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (libltcEncoder)->Apply (fastestOfFive);
+    BENCHMARK (libltcEncoder)->Apply (fastestOfTwenty);
 
     // Storing a constant into a stereo second of samples: what memory alone costs.
     void constantFill (benchmark::State& state)
@@ -177,7 +177,7 @@ namespace
 
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (constantFill)->Apply (fastestOfFive);
+    BENCHMARK (constantFill)->Apply (fastestOfTwenty);
 
     // Storing a constant into the 2 x N buffer of one block, block after
     // block, through a call the compiler cannot fold into the loop, as a host
@@ -214,7 +214,7 @@ namespace
 
         setItems (state, (int64_t) blocks * blockSize);
     }
-    BENCHMARK (constantFillByBlock)->Apply (fastestOfFive)->Arg (32)->Arg (512);
+    BENCHMARK (constantFillByBlock)->Apply (fastestOfTwenty)->Arg (32)->Arg (512);
 
     // What a floating-point mode switch in the audio callback (flush denormals
     // to zero for the call, then the previous mode again) would cost per
@@ -234,5 +234,5 @@ namespace
 
         setItems (state, samplesPerSecond);
     }
-    BENCHMARK (denormalModeSwitch)->Apply (fastestOfFive)->Arg (32)->Arg (512);
+    BENCHMARK (denormalModeSwitch)->Apply (fastestOfTwenty)->Arg (32)->Arg (512);
 } // namespace
