@@ -21,6 +21,11 @@ mkdir -p "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$HOME/.lv2"
 # the plug-in would otherwise try :0.
 export DISPLAY=":none"
 
+source "$here/../keep-failed-work.sh"
+
+# A test that sets no exit trap of its own keeps its work folder when it fails.
+trap '[ "$?" -eq 0 ] || keep_failed_work' EXIT
+
 fail()
 {
     echo "FAIL: $*" >&2
@@ -28,15 +33,29 @@ fail()
 }
 
 # Runs the session script with the given arguments, its output in LOG.
+# When Ardour dies of a signal and leaves a core file here, the stacks of its
+# threads go into LOG.backtrace (with gdb, where it is installed), and the
+# core, which is large, goes.
 # Usage: run_ardour LOG ARGUMENTS...
 run_ardour()
 {
     local log="$1"
     shift
     local status=0
-    timeout 300 ardour7-lua "$here/ltc-session.lua" "$@" >"$log" 2>&1 || status=$?
+    rm -f core core.*
+    (ulimit -c unlimited 2>/dev/null || true; exec timeout 300 ardour7-lua "$here/ltc-session.lua" "$@") \
+        >"$log" 2>&1 || status=$?
+    local core
+    core="$(ls core core.* 2>/dev/null | head -n 1 || true)"
+    if [ -n "$core" ]; then
+        if command -v gdb >/dev/null; then
+            gdb -batch -ex "thread apply all bt 25" /usr/lib/ardour7/luasession "$core" >"$log.backtrace" 2>&1 || true
+        fi
+        rm -f "$core"
+    fi
     if [ "$status" -ne 0 ] || ! grep -q "^RESULT done" "$log"; then
         tail -n 40 "$log"
+        [ -f "$log.backtrace" ] && { echo "--- $log.backtrace"; grep -E "^(Thread|#)" "$log.backtrace" | head -n 80; }
         fail "ardour7-lua $1 ended with $status"
     fi
 }

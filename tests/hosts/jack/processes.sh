@@ -7,6 +7,7 @@
 # (turn.sh).
 
 source "$(dirname "${BASH_SOURCE[0]}")/turn.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../keep-failed-work.sh"
 
 pids=()
 
@@ -23,11 +24,7 @@ stop_all()
         for log in *.log; do
             [ -f "$log" ] && { echo "--- $log"; tail -n 30 "$log"; }
         done
-        # The next run empties the work folder: keep this one's recordings
-        # and logs beside it, until a later failure replaces them.
-        if [ -n "${work:-}" ] && [ "$PWD" = "$(cd "$work" 2>/dev/null && pwd)" ]; then
-            rm -rf "$work.failed" && cp -a "$work" "$work.failed" && echo "--- kept in $work.failed"
-        fi
+        keep_failed_work
     fi
     exit "$status"
 }
