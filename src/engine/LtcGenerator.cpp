@@ -449,7 +449,7 @@ void LtcGenerator::nextFrameAhead() noexcept
     // The frame is out: the next begins where its last bit ended.
     auto& a = ahead;
     const auto last = a.bitStart[(size_t) a.numBits] - 1;
-    const auto negative = ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
+    const auto negative = a.negativeAt (last);
     advanceFrame();
     workOutFrameAhead (0, a.nextStartPhase + a.phaseShift, a.nextShape, negative);
 }
@@ -513,7 +513,7 @@ LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
 {
     const auto& a = ahead;
     const auto last = a.position - 1;
-    const auto negative = last < 0 ? a.negativeBefore : ((a.negative[(size_t) (last >> 5)] >> (last & 31)) & 1u) != 0;
+    const auto negative = last < 0 ? a.negativeBefore : a.negativeAt (last);
     const auto n = a.position - a.bitStart[(size_t) bit];
     const auto shapeIndex = a.bitShape[(size_t) bit];
     const auto startPhase = a.bitStartPhase[(size_t) bit] + a.phaseShift;

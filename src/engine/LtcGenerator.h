@@ -165,6 +165,11 @@ private:
         double nextStartPhase = 0.0; // where the next frame begins
         int32_t nextShape = 0;
         bool valid = false;
+
+        bool negativeAt (int32_t sample) const noexcept
+        {
+            return ((negative[(size_t) (sample >> 5)] >> (sample & 31)) & 1u) != 0;
+        }
     };
 
     FrameAhead ahead;
