@@ -158,22 +158,34 @@ local function buildSession ()
 	local info = findPlugin ()
 	assert (create_session (folder, sessionName, rate), "cannot create a session in " .. folder)
 	result ("stage", "session created")
-	local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
-		ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, ARDOUR.PluginInfo (), nil, nil, 1, trackName,
-		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+	-- The plug-in goes in as the track's instrument, as in Ardour's Add Track
+	-- dialog, on a track that asks for a MIDI output only and no automatic
+	-- input connections. Ardour 7.3 then registers the two audio outputs once,
+	-- for the plug-in. Adding the plug-in to a track made with audio outputs,
+	-- which strict I/O first takes away, aborts Ardour now and then ("Port
+	-- already exists", while the old port is still going); adding it while
+	-- the track's automatic connections are queued can deadlock.
+	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
+	local tracks = Session:new_midi_track (midi, midi, true, info, nil, nil, 1, trackName,
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)
 	assert (tracks:size () == 1, "no MIDI track")
 	local track = tracks:front ()
-	addNotes (track)
-	result ("stage", "notes drawn")
-
-	local processor = ARDOUR.LuaAPI.new_plugin (Session, info.unique_id, info.type, options.preset or "")
+	local processor = track:to_route ():nth_plugin (0)
 	assert (not processor:isnil (), "Ardour cannot load the plug-in")
-	assert (track:to_route ():add_processor_by_index (processor, 0, nil, true) == 0, "cannot add the plug-in")
 	local insert = processor:to_insert ()
+	local outputs = track:to_route ():output ():n_ports ()
+	assert (outputs:n_audio () == 2, "the track has " .. outputs:n_audio () .. " audio outputs, not the plug-in's 2")
 	result ("stage", "plug-in added")
 	if options.preset then
-		assert (insert:plugin (0):last_preset ().label == options.preset, "the preset " .. options.preset .. " is not loaded")
+		-- As the plug-in window's preset menu loads one.
+		local plugin = insert:plugin (0)
+		local preset = plugin:preset_by_label (options.preset)
+		assert (preset, "Ardour does not list the preset " .. options.preset)
+		assert (plugin:load_preset (preset), "cannot load the preset " .. options.preset)
+		assert (plugin:last_preset ().label == options.preset, "the preset " .. options.preset .. " is not loaded")
 	end
+	addNotes (track)
+	result ("stage", "notes drawn")
 
 	local controls = controlsOf (insert)
 	for name, value in pairs (pointIn) do
