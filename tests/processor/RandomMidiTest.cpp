@@ -1,14 +1,15 @@
-// The run rules written down a second time, as a model, and checked against
-// the processor over many random block sequences: random block sizes, MIDI
-// events on any channel and at any position, RUN switched between blocks,
-// targets changed between blocks and host transports that play, stop or
-// report nothing. The model says, sample by sample, whether LTC is sent and
-// where bit 0 of the target frame begins; a plain LtcGenerator started there,
-// rendering one sample at a time, gives the samples the processor must send.
+// The run rules checked against the processor over many random block
+// sequences: random block sizes, MIDI events on any channel and at any
+// position, RUN switched between blocks, targets changed between blocks and
+// host transports that play, stop or report nothing. The model
+// (tests/support/RunIntervals.h) gives the stretches in which LTC runs and
+// the time each starts from; its own LTC writer turns them into the samples
+// the processor must send.
 
 #include "support/FakePlayHead.h"
 #include "support/ProcessorHarness.h"
-#include "support/RunRulesModel.h"
+#include "support/RunIntervals.h"
+#include "support/UnsortedMidi.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ namespace
 
         const double rate = pick (0, 1) == 0 ? 44100.0 : 48000.0;
         ProcessorHarness h (rate, 1024);
-        RunRulesModel model (rate);
+        RunRulesFollower model (rate);
 
         // A few filled slots, one of them the same time as the Point IN.
         const std::pair<int, Timecode> filled[] = {{3, {1, 0, 0, 0}}, {9, {23, 59, 59, 20}}, {127, {5, 0, 0, 0}}};
@@ -102,7 +103,7 @@ namespace
         {
             h.setPointIn (time);
             h.processor.savePointInToPreset (number);
-            model.slots[(size_t)(number - 1)] = frameNumberFromTimecode (time);
+            model.slots[(size_t)(number - 1)] = referenceFrameNumber (time);
         }
 
         h.setPointIn (model.pointIn);
@@ -149,6 +150,9 @@ namespace
                 events.addEvent (randomMessage (random), position);
             }
 
+            if (pick (0, 9) == 0) // out of position order
+                appendUnsorted (events, randomMessage (random), pick (0, std::max (0, numSamples - 1)));
+
             const auto expected = model.block (numSamples, events, transport);
             const auto sent = h.process (numSamples, events);
 
@@ -171,7 +175,7 @@ namespace
             totals.ltcSamples += std::count_if (expected.begin(), expected.end(), [] (float v) { return v != 0.0f; });
             totals.events += events.getNumEvents();
 
-            if (h.processor.isGenerating.load() != model.reference.running)
+            if (h.processor.isGenerating.load() != model.running())
                 return fault.str() + "isGenerating differs";
 
             if (h.processor.displayFrameNumber.load() != model.displayedFrame())
@@ -179,7 +183,7 @@ namespace
         }
 
         h.processor.setPlayHead (nullptr);
-        totals.starts += model.starts;
+        totals.starts += model.starts();
         return {};
     }
 

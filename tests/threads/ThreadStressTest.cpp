@@ -8,14 +8,14 @@
 // (-DTOVI_SANITIZERS=thread) this proves the sharing free of data races.
 //
 // In every build the audio side also checks what is sent: a model of the run
-// rules (tests/support/RunRulesModel.h), given the parameters and slots the
+// rules (tests/support/RunIntervals.h), given the parameters and slots the
 // message side set, says every sample of every block during which nothing
 // changed, so that each start and restart must begin at the time expected
 // from the values at that moment; and every slot the audio side reads holds
 // one whole value that was saved into that slot.
 
 #include "support/FakePlayHead.h"
-#include "support/RunRulesModel.h"
+#include "support/RunIntervals.h"
 #include "support/WrapperTypeScope.h"
 
 #include "processor/GeneratorProcessor.h"
@@ -76,7 +76,7 @@ namespace
             sequence.store (s + 2, std::memory_order_release);
         }
 
-        void copyInto (RunRulesModel& model) const
+        void copyInto (RunRulesFollower& model) const
         {
             model.runOn = runOn.load (std::memory_order_relaxed);
             model.preset = preset.load (std::memory_order_relaxed);
@@ -95,7 +95,7 @@ namespace
     */
     struct SentSignalCheck
     {
-        RunRulesModel model{sampleRate};
+        RunRulesFollower model{sampleRate};
         bool synced = true;
         int64_t checkedSamples = 0, uncheckedSamples = 0, checkedStarts = 0, faults = 0;
         std::string firstFault;
@@ -134,7 +134,7 @@ namespace
                 {
                     const auto m = event.getMessage();
 
-                    if (m.isNoteOn() && m.getNoteNumber() != RunRulesModel::stopNote)
+                    if (m.isNoteOn() && m.getNoteNumber() != RunRulesFollower::stopNote)
                     {
                         from = std::min (event.samplePosition, n);
                         break;
@@ -142,7 +142,7 @@ namespace
                 }
             }
 
-            const auto startsBefore = model.starts;
+            const auto startsBefore = model.starts();
             const auto expected = model.block (n, events, Transport::playing);
 
             if (from < 0)
@@ -164,7 +164,7 @@ namespace
                 }
             }
 
-            if (processor.isGenerating.load() != model.reference.running ||
+            if (processor.isGenerating.load() != model.running() ||
                 processor.displayFrameNumber.load() != model.displayedFrame())
             {
                 fault ("the published state differs from the model's");
@@ -174,7 +174,7 @@ namespace
             synced = true;
             checkedSamples += n - from;
             uncheckedSamples += from;
-            checkedStarts += model.starts - startsBefore;
+            checkedStarts += model.starts() - startsBefore;
         }
     };
 
