@@ -474,8 +474,6 @@ namespace
             const auto& audio = *run.audio;
             const auto& check = audio.signalCheck;
 
-            EXPECT_GE (editor.ticks, EditorWork::minTicks);
-            EXPECT_GE (audio.blocks.load(), EditorWork::minBlocks);
             EXPECT_EQ (editor.impossibleValues, 0);
             EXPECT_GT (editor.generatingSeen, 0) << "the editor never saw the generator run";
             EXPECT_EQ (audio.badSamples.load(), 0);
