@@ -9,6 +9,7 @@
 #include "processor/GeneratorProcessor.h"
 #include "support/FakeAudioDevice.h"
 #include "support/ParameterValues.h"
+#include "support/RunIntervals.h"
 #include "support/ScratchFolder.h"
 #include "support/WrapperTypeScope.h"
 
@@ -106,11 +107,9 @@ namespace
 
         stop = true;
         audio.join();
-        device.stop();
 
         EXPECT_EQ (nonZeroSamples.load(), 0)
             << "of " << samples.load() << " samples in " << blocks.load() << " blocks, during " << loads << " loads";
-        EXPECT_GE (blocks.load(), loads);
         EXPECT_EQ (warnings, 0);
 
         // The loads did happen: the last state is the one in place, with RUN off.
@@ -119,6 +118,21 @@ namespace
         EXPECT_EQ (processor.parameters.getRawParameterValue (ParamIds::preset)->load(), (float)lastPreset);
         EXPECT_EQ (processor.parameters.getRawParameterValue (ParamIds::run)->load(), 0.0f);
 
+        // And the silence was the processor's, not a dead path: switched on
+        // now, RUN sends the loaded Point IN from the next block's first sample.
+        setParameterValue (processor, ParamIds::run, 1.0f);
+        const auto [left, right] = device.renderBlock (512);
+        ReferenceLtc reference (48000.0);
+        reference.start (lastPointIn);
+
+        for (int i = 0; i < 512; ++i)
+        {
+            const auto expected = reference.next();
+            ASSERT_EQ (left[i], expected) << "sample " << i;
+            ASSERT_EQ (right[i], expected) << "sample " << i;
+        }
+
+        device.stop();
         app.shutdown();
     }
 } // namespace
