@@ -69,11 +69,26 @@ namespace
     }
 
     //==============================================================================
-    TEST (GeneratorEditorWindow, ProcessorOpensThisWindow)
+    TEST (GeneratorEditorWindow, HostOpensAWindowOnThisProcessor)
     {
         EditorRig rig;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditor());
-        EXPECT_NE (dynamic_cast<GeneratorEditor*> (editor.get()), nullptr);
+        rig.setParameter (ParamIds::minutes, 42.0f);
+
+        // A host's way in: it asks whether there is a window, then opens it.
+        ASSERT_TRUE (rig.processor.hasEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<GeneratorEditor*> (editor.get()), nullptr);
+        EXPECT_EQ (rig.processor.getActiveEditor(), editor.get());
+        const auto parts = findParts (*editor);
+        ASSERT_TRUE (parts.complete);
+
+        // Its controls are this processor's: they show its values and set them.
+        EXPECT_EQ (parts.sliders[1]->getValue(), 42.0);
+        parts.sliders[1]->setValue (17.0, juce::sendNotificationSync);
+        EXPECT_EQ (rig.parameter (ParamIds::minutes), 17.0f);
+
+        click (*parts.run);
+        EXPECT_EQ (rig.parameter (ParamIds::run), 1.0f);
     }
 
     TEST (GeneratorEditorWindow, ControlsStandWhereTheyBelongAndShowTheirValues)
