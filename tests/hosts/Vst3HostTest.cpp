@@ -173,6 +173,8 @@ namespace
         EXPECT_TRUE (plugin->getBus (false, 0)->isEnabled());
         EXPECT_EQ (plugin->getTotalNumInputChannels(), 0);
         EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+        EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+        EXPECT_FALSE (plugin->supportsDoublePrecisionProcessing()) << "the host would send doubles to no one";
 
         // A host may only ask about layouts while the plug-in is inactive.
         plugin->releaseResources();

@@ -1,6 +1,7 @@
 #include "support/ProcessorHarness.h"
 
 #include "support/CaseName.h"
+#include "support/RunIntervals.h"
 
 #include <gtest/gtest.h>
 
@@ -60,26 +61,45 @@ namespace
         EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[5]), nullptr);
     }
 
-    TEST (ProcessorIdentity, NameMidiAndPrograms)
+    // The name, MIDI in and out, the bus, the tail and the sample size reach
+    // hosts through the built plug-ins, and tests/hosts checks them there.
+    // Programs are the processor's own: it has one, and no host call selects
+    // another, renames it, or disturbs the signal.
+    TEST (ProcessorIdentity, ProgramCallsFromAHostChangeNothing)
     {
-        std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-        ASSERT_NE (dynamic_cast<GeneratorProcessor*> (processor.get()), nullptr);
-        EXPECT_EQ (processor->getName(), "Tovi LTC Generator");
-        EXPECT_TRUE (processor->acceptsMidi());
-        EXPECT_FALSE (processor->producesMidi());
-        EXPECT_FALSE (processor->isMidiEffect());
-        EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
-        EXPECT_EQ (processor->getNumPrograms(), 1);
-        EXPECT_EQ (processor->getCurrentProgram(), 0);
-        EXPECT_EQ (processor->getProgramName (0), "");
-        EXPECT_TRUE (processor->hasEditor());
-        EXPECT_FALSE (processor->supportsDoublePrecisionProcessing());
+        ProcessorHarness h;
+        h.setPointIn ({ 3, 4, 5, 6 });
+        h.processor.savePointInToPreset (2);
+        h.setPointIn ({ 1, 0, 0, 0 });
+        h.set (ParamIds::preset, 2.0f);
+        h.set (ParamIds::run, 1.0f);
+        const auto first = h.process (512);
 
-        EXPECT_EQ (processor->getBusCount (true), 0);
-        ASSERT_EQ (processor->getBusCount (false), 1);
-        EXPECT_EQ (processor->getBus (false, 0)->getName(), "LTC Output");
-        EXPECT_EQ (processor->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
-        EXPECT_TRUE (processor->getBus (false, 0)->isEnabled());
+        juce::MemoryBlock before, after;
+        h.processor.getStateInformation (before);
+
+        for (int program : { 0, 1, 5, -1 })
+        {
+            h.processor.setCurrentProgram (program);
+            h.processor.changeProgramName (program, "Show");
+        }
+
+        h.processor.getStateInformation (after);
+        EXPECT_EQ (after, before);
+        EXPECT_EQ (h.processor.getNumPrograms(), 1);
+        EXPECT_EQ (h.processor.getCurrentProgram(), 0);
+        EXPECT_EQ (h.processor.getProgramName (0), "");
+
+        // The code sent from the slot's time runs on without a start over.
+        const auto second = h.process (512);
+        ReferenceLtc reference (48000.0);
+        reference.start ({ 3, 4, 5, 6 });
+
+        for (int i = 0; i < 1024; ++i)
+        {
+            const auto expected = reference.next();
+            ASSERT_EQ ((i < 512 ? first : second).getSample (0, i % 512), expected) << "sample " << i;
+        }
     }
 
     TEST (ProcessorIdentity, ConstructedStateBeforeAnyPrepare)
