@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <random>
-#include <set>
 
 namespace
 {
@@ -66,14 +65,23 @@ namespace
         return bits;
     }
 
+    /** The bit clock at one host rate, its figures worked out by hand. Bit k
+        after a start ends on the first sample s at which s additions of the
+        step reach k + 1; in exact arithmetic that is s = ceil ((k + 1) x
+        samples per bit). Where (k + 1) x samples per bit is a whole number,
+        rounding in the double sums decides, so those were checked by adding
+        the steps in double precision, apart from the product.
+    */
     struct RateCase
     {
         const char* name;
         double hostRate;
         double renderRate;
-        int firstBitLength;
-        std::set<int> laterBitLengths;
-        std::set<int> middleOffsets;
+        double bitStep;                // 2000 / renderRate, the nearest double written out
+        int firstBitLength;            // bit 0 after a start
+        std::vector<int> bitLengths;   // bit k >= 1 lasts bitLengths[k % size]
+        std::vector<int> middles;      // a 1 bit k >= 1 turns on sample middles[k % size] of it
+        int samplesForTwoThousandBits; // where bit 2000 begins
     };
 
     class RendererTiming : public testing::TestWithParam<RateCase> {};
@@ -84,7 +92,7 @@ namespace
         LtcGenerator generator;
         generator.prepare (c.hostRate);
         EXPECT_EQ (generator.sampleRate, c.renderRate);
-        EXPECT_EQ (generator.getBitStep(), 2000.0 / c.renderRate);
+        EXPECT_EQ (generator.getBitStep(), c.bitStep);
 
         const Timecode start { 23, 59, 59, 20 }; // crosses midnight within the signal
         const auto numSamples = (int) c.renderRate * 2 - 10; // just short of 50 whole frames
@@ -107,19 +115,17 @@ namespace
         const auto expected = expectedBits (start, 60);
         ASSERT_GE (bits.size(), 3900u);
 
-        std::set<int> laterLengths, middles;
-
         for (size_t k = 0; k < bits.size(); ++k)
         {
             ASSERT_EQ (bits[k].value, expected[k]) << "bit " << k;
 
-            if (k == 0)
-                EXPECT_EQ (bits[k].length, c.firstBitLength);
-            else
-                laterLengths.insert (bits[k].length);
+            const auto length = k == 0 ? c.firstBitLength : c.bitLengths[k % c.bitLengths.size()];
+            ASSERT_EQ (bits[k].length, length) << "bit " << k;
 
-            if (bits[k].value == 1)
-                middles.insert (bits[k].middle);
+            if (k > 0 && bits[k].value == 1)
+            {
+                ASSERT_EQ (bits[k].middle, c.middles[k % c.middles.size()]) << "bit " << k;
+            }
 
             // Every bit starts with a change of polarity.
             if (k > 0)
@@ -128,26 +134,36 @@ namespace
             }
         }
 
-        EXPECT_EQ (laterLengths, c.laterBitLengths);
-        EXPECT_EQ (middles, c.middleOffsets);
-
-        // 2,000 bits take one second of samples, give or take the first bit's extra sample.
-        EXPECT_NEAR (bits[2000].start, c.renderRate, 1.0);
+        EXPECT_EQ (bits[2000].start, c.samplesForTwoThousandBits);
 
         // Two seconds hold 50 frames, the last one just short of complete; the
         // sequence crossed midnight after its fourth frame.
         EXPECT_EQ (generator.current, (Timecode { 0, 0, 1, 19 }));
     }
 
+    // 8 kHz, and anything below it or not a number: a step of exactly 1/4,
+    // 4 samples a bit, the middle after 2.
+    // 44.1 kHz: 22.05 samples a bit, so 20 bits take 441 samples: the first of
+    // every 20 takes 23 and the rest 22 (the 20th ends on 441 exactly, the
+    // double sum landing at or above 20 there), and a 1 bit's middle comes
+    // after ceil (11.025) = 12 samples in the first of the 20, 11 in the others.
+    // 48 kHz: the step is the double just below 1/24, so 24 of them from 0 end
+    // below 1 and bit 0 lasts 25 samples; from its remainder of about 1/24
+    // on, every bit lasts 24, the middle after 12. 2,000 bits: 25 + 1999 x 24.
+    // 96 kHz: the step is the double just below 1/48, yet every bit lasts 48
+    // (the first too: the rounded sum of 48 steps from 0 comes out just
+    // above 1), the middle after 24.
     INSTANTIATE_TEST_SUITE_P (Rates, RendererTiming, testing::Values (
-        RateCase { "8000", 8000.0, 8000.0, 4, { 4 }, { 2 } },
-        RateCase { "below8000", 4000.0, 8000.0, 4, { 4 }, { 2 } },
-        RateCase { "zero", 0.0, 8000.0, 4, { 4 }, { 2 } },
-        RateCase { "negative", -48000.0, 8000.0, 4, { 4 }, { 2 } },
-        RateCase { "NaN", std::nan (""), 8000.0, 4, { 4 }, { 2 } },
-        RateCase { "44100", 44100.0, 44100.0, 23, { 22, 23 }, { 11, 12 } },
-        RateCase { "48000", 48000.0, 48000.0, 25, { 24 }, { 12 } },
-        RateCase { "96000", 96000.0, 96000.0, 48, { 48 }, { 24 } }),
+        RateCase { "8000", 8000.0, 8000.0, 0.25, 4, { 4 }, { 2 }, 8000 },
+        RateCase { "below8000", 4000.0, 8000.0, 0.25, 4, { 4 }, { 2 }, 8000 },
+        RateCase { "zero", 0.0, 8000.0, 0.25, 4, { 4 }, { 2 }, 8000 },
+        RateCase { "negative", -48000.0, 8000.0, 0.25, 4, { 4 }, { 2 }, 8000 },
+        RateCase { "NaN", std::nan (""), 8000.0, 0.25, 4, { 4 }, { 2 }, 8000 },
+        RateCase { "44100", 44100.0, 44100.0, 0.045351473922902494, 23,
+                   { 23, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22 },
+                   { 12, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11 }, 44100 },
+        RateCase { "48000", 48000.0, 48000.0, 0.041666666666666664, 25, { 24 }, { 12 }, 48001 },
+        RateCase { "96000", 96000.0, 96000.0, 0.020833333333333332, 48, { 48 }, { 24 }, 96000 }),
         CaseName{});
 
     TEST (Renderer, FrameAdvancesAfterEightyBits)
@@ -222,7 +238,7 @@ namespace
         juce::AudioBuffer<float> buffer (1, 16);
         generator.renderSamples (buffer, -5, 100);
         EXPECT_EQ (buffer.getSample (0, 0), 0.5f);
-        EXPECT_NEAR (generator.getBitClock().bitPhase, 16 * generator.getBitStep(), 1e-12);
+        EXPECT_NEAR (generator.getBitClock().bitPhase, 16.0 / 24.0, 1e-12); // 16 samples of a 24-sample bit
     }
 
     TEST (Renderer, SplitRenderingEqualsOneRun)
@@ -301,7 +317,7 @@ namespace
     {
         const LtcGenerator generator;
         EXPECT_EQ (generator.sampleRate, 48000.0);
-        EXPECT_EQ (generator.getBitStep(), 2000.0 / 48000.0);
+        EXPECT_EQ (generator.getBitStep(), 0.041666666666666664); // the double nearest 1/24
         EXPECT_FALSE (generator.running);
         EXPECT_EQ (generator.getBitClock().level, -1.0f);
     }
