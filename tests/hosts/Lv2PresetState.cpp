@@ -4,41 +4,23 @@
 //   tovi_lv2_preset_state write BUNDLE.lv2 LABEL N=HH:MM:SS:FF...
 //     Writes a preset bundle whose state holds the given preset slots, filled
 //     the way the editor fills them: Point IN set, then saved into slot N.
-//   tovi_lv2_preset_state check PRESET.ttl HH:MM:SS:FF RUN N=HH:MM:SS:FF...
+//   tovi_lv2_preset_state check PRESET.ttl HH:MM:SS:FF RUN [ID=VALUE | N=HH:MM:SS:FF]...
 //     Checks the state in a preset that a host saved: the Point IN, the LTC
-//     Run switch (0 or 1), exactly the given slots filled and all others empty.
+//     Run switch (0 or 1), the parameters given by ID (in their own units),
+//     exactly the given slots filled and all others empty.
 
 #include "CheckToolArguments.h"
+#include "PresetStateCheck.h"
 #include "processor/GeneratorProcessor.h"
 #include "support/ParameterValues.h"
 
 #include <juce_events/juce_events.h>
 
 #include <iostream>
-#include <map>
 
 namespace
 {
     const juce::String stateProperty = juce::String (JucePlugin_LV2URI) + ":StateString";
-
-    /** N=HH:MM:SS:FF arguments, from index first on. */
-    bool parseSlots (const juce::StringArray& args, int first, std::map<int, Timecode>& slots)
-    {
-        for (int i = first; i < args.size(); ++i)
-        {
-            const auto number = args[i].upToFirstOccurrenceOf ("=", false, false);
-            Timecode time;
-
-            if (!number.containsOnly ("0123456789") || number.getIntValue() < 1 ||
-                number.getIntValue() > GeneratorProcessor::numPresetSlots ||
-                !parseTimecode (args[i].fromFirstOccurrenceOf ("=", false, false), time))
-                return false;
-
-            slots[number.getIntValue()] = time;
-        }
-
-        return true;
-    }
 
     int writePreset (const juce::File& bundle, const juce::String& label, const std::map<int, Timecode>& slots)
     {
@@ -73,59 +55,15 @@ namespace
         return 0;
     }
 
-    int checkPreset (const juce::File& file, const Timecode& pointIn, int run, const std::map<int, Timecode>& slots)
+    int checkPreset (const juce::File& file, const Timecode& pointIn, int run, const std::map<int, Timecode>& slots,
+                     const std::map<juce::String, double>& parameters)
     {
-        const auto text = file.loadFileAsString();
-        const auto afterProperty = text.fromFirstOccurrenceOf ("<" + stateProperty + ">", false, false);
-
-        if (afterProperty.isEmpty())
-            return fail (file.getFullPathName() + " holds no state of the plug-in");
-
-        const auto encoded =
-            afterProperty.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
         juce::MemoryBlock state;
 
-        if (!state.fromBase64Encoding (encoded))
-            return fail ("the state in " + file.getFullPathName() + " is not in JUCE's base-64 form");
+        if (!stateFromLv2Preset (file, state))
+            return 1;
 
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
-
-        if (xml == nullptr || !xml->hasTagName (StateKeys::treeType))
-            return fail ("the state in " + file.getFullPathName() + " does not decode");
-
-        for (int n = 1; n <= GeneratorProcessor::numPresetSlots; ++n)
-        {
-            const auto key = StateKeys::presetPrefix + juce::String (n);
-            const auto found = slots.find (n);
-            const auto expected =
-                found == slots.end() ? juce::String (-1) : juce::String (frameNumberFromTimecode (found->second));
-
-            if (xml->getStringAttribute (key) != expected)
-                return fail (key + " is \"" + xml->getStringAttribute (key) + "\", expected \"" + expected + "\"");
-        }
-
-        const std::pair<const char*, int> parameters[] = {
-            {ParamIds::hours, pointIn.hours},
-            {ParamIds::minutes, pointIn.minutes},
-            {ParamIds::seconds, pointIn.seconds},
-            {ParamIds::frames, pointIn.frames},
-            {ParamIds::run, run},
-        };
-
-        for (const auto& [id, value] : parameters)
-        {
-            const auto* param = xml->getChildByAttribute ("id", id);
-
-            if (param == nullptr || param->getDoubleAttribute ("value", -1.0) != (double)value)
-                return fail (juce::String (id) + " is " +
-                             (param == nullptr ? juce::String ("missing") : param->getStringAttribute ("value")) +
-                             ", expected " + juce::String (value));
-        }
-
-        std::cout << file.getFileName() << ": Point IN " << formatTimecode (pointIn) << ", LTC Run " << run << ", "
-                  << slots.size() << " filled slots and " << GeneratorProcessor::numPresetSlots - (int)slots.size()
-                  << " empty ones, as expected" << std::endl;
-        return 0;
+        return checkSavedState (state, file.getFileName(), pointIn, run, slots, parameters);
     }
 } // namespace
 
@@ -139,15 +77,17 @@ int main (int argc, char** argv)
 
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     std::map<int, Timecode> slots;
+    std::map<juce::String, double> parameters;
     Timecode pointIn;
 
-    if (args[0] == "write" && args.size() >= 3 && parseSlots (args, 3, slots))
+    if (args[0] == "write" && args.size() >= 3 && parseSlotsAndParameters (args, 3, slots, parameters) &&
+        parameters.empty())
         return writePreset (cwd.getChildFile (args[1]), args[2], slots);
 
     if (args[0] == "check" && args.size() >= 4 && parseTimecode (args[2], pointIn) &&
-        (args[3] == "0" || args[3] == "1") && parseSlots (args, 4, slots))
-        return checkPreset (cwd.getChildFile (args[1]), pointIn, args[3].getIntValue(), slots);
+        (args[3] == "0" || args[3] == "1") && parseSlotsAndParameters (args, 4, slots, parameters))
+        return checkPreset (cwd.getChildFile (args[1]), pointIn, args[3].getIntValue(), slots, parameters);
 
     return fail ("usage: tovi_lv2_preset_state write BUNDLE.lv2 LABEL N=HH:MM:SS:FF...\n"
-                 "       tovi_lv2_preset_state check PRESET.ttl HH:MM:SS:FF RUN N=HH:MM:SS:FF...");
+                 "       tovi_lv2_preset_state check PRESET.ttl HH:MM:SS:FF RUN [ID=VALUE | N=HH:MM:SS:FF]...");
 }

@@ -32,7 +32,8 @@ fail()
     exit 1
 }
 
-# Runs the session script with the given arguments, its output in LOG.
+# Runs the session script (ardour_script, ltc-session.lua unless set) with
+# the given arguments, its output in LOG.
 # When Ardour dies of a signal and leaves a core file here, the stacks of its
 # threads go into LOG.backtrace (with gdb, where it is installed), and the
 # core, which is large, goes.
@@ -43,7 +44,7 @@ run_ardour()
     shift
     local status=0
     rm -f core core.*
-    (ulimit -c unlimited 2>/dev/null || true; exec timeout 300 ardour7-lua "$here/ltc-session.lua" "$@") \
+    (ulimit -c unlimited 2>/dev/null || true; exec timeout 300 ardour7-lua "${ardour_script:-$here/ltc-session.lua}" "$@") \
         >"$log" 2>&1 || status=$?
     local core
     core="$(ls core core.* 2>/dev/null | head -n 1 || true)"
