@@ -19,6 +19,7 @@ namespace
     constexpr const char* pluginUri = "urn:tovi-software:ltc-generator";
     constexpr const char* pluginName = "Tovi LTC Generator";
     constexpr int screenWidth = 1280, screenHeight = 1024;
+    constexpr double jackRate = 48000.0; // startJackServer's dummy driver
 
     std::string logOf (const ScratchFolder& work, const char* name)
     {
@@ -40,30 +41,34 @@ namespace
         const auto jackServer = startJackServer (turn, serverName, work.folder.getChildFile ("jackd.log"));
         ASSERT_NE (jackServer, nullptr) << "the JACK server did not start:\n" << logOf (work, "jackd.log");
 
-        std::vector<std::string> command{"env", "DISPLAY=" + display, "JACK_DEFAULT_SERVER=" + serverName,
+        // Without NO_AT_BRIDGE GTK would look for the desktop's accessibility bus.
+        std::vector<std::string> command{"env",
+                                         "DISPLAY=" + display,
+                                         "JACK_DEFAULT_SERVER=" + serverName,
                                          "JACK_NO_START_SERVER=1",
                                          "LV2_PATH=" + std::string (TOVI_LV2_BUNDLE_FOLDER) + ":/usr/lib/lv2",
-                                         // GTK would look for the desktop's accessibility bus.
                                          "NO_AT_BRIDGE=1"};
 
-        // A sanitizer build's plug-in needs the sanitizer's runtime, which the
-        // uninstrumented jalv must load first; jalv's own leaks are not ours.
-        if (const std::string runtime (TOVI_SANITIZER_RUNTIME); !runtime.empty())
-        {
-            command.push_back ("LD_PRELOAD=" + runtime);
-            command.push_back ("ASAN_OPTIONS=detect_leaks=0");
-        }
+        // A sanitizer build's plug-in brings the sanitizer's runtime with it.
+        // Preloaded, as the MIDI run preloads it into jalv, it hangs jalv.gtk3
+        // as GTK starts (on glibc's bindtextdomain lock); loaded with the
+        // plug-in it cannot own malloc, but still checks the plug-in's stack
+        // and globals, and UBSan its arithmetic. jalv's own leaks are not ours.
+        if (!std::string (TOVI_SANITIZER_RUNTIME).empty())
+            command.emplace_back ("ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0");
 
         for (const auto* argument : {"jalv.gtk3", "-n", "tovi-window", pluginUri})
             command.emplace_back (argument);
 
         SpawnedProcess jalv (command, work.folder.getChildFile ("jalv.log"));
 
+        const auto jalvEnded = [&jalv] { return jalv.waitForExit (0.0).has_value(); };
+
         // jalv names its window after the plug-in.
         unsigned long hostWindow = 0;
-        ASSERT_TRUE (waitUntil ([&] { return (hostWindow = findTopLevelXWindow (display, pluginName)) != 0; }, 60.0))
-            << "jalv.gtk3 showed no window:\n"
-            << logOf (work, "jalv.log");
+        waitUntil ([&] { return (hostWindow = findTopLevelXWindow (display, pluginName)) != 0 || jalvEnded(); }, 60.0);
+        ASSERT_NE (hostWindow, 0u) << "jalv.gtk3 showed no window" << (jalvEnded() ? " and ended" : "") << ":\n"
+                                   << logOf (work, "jalv.log");
 
         // Nothing under the pointer: a button under it would be drawn lit.
         ASSERT_TRUE (moveXPointer (display, {screenWidth - 1, screenHeight - 1}));
@@ -72,7 +77,7 @@ namespace
         // inside the host's that holds none itself. jalv prepares the plug-in
         // at the JACK server's rate; until then the window shows HOST 0.0 kHz,
         // and the rate within a refresh after.
-        const auto expected = headlessEditorPicture (juce::AudioProcessor::wrapperType_LV2, 48000.0, 256);
+        const auto expected = headlessEditorPicture (juce::AudioProcessor::wrapperType_LV2, jackRate, 256);
         XWindowArea pluginWindow;
         juce::Image shown;
         waitUntil (
@@ -81,13 +86,13 @@ namespace
                 const auto innermost = innermostXWindowsInside (display, hostWindow);
 
                 if (innermost.size() != 1)
-                    return false;
+                    return jalvEnded();
 
                 pluginWindow = innermost.front();
                 const auto hostPicture = captureXWindow (display, hostWindow);
                 shown = hostPicture.isValid() ? hostPicture.getClippedImage (pluginWindow.bounds).createCopy()
                                               : juce::Image();
-                return countDifferingPixels (shown, expected) == 0;
+                return countDifferingPixels (shown, expected) == 0 || jalvEnded();
             },
             30.0);
 
@@ -95,6 +100,6 @@ namespace
         EXPECT_EQ (pluginWindow.bounds.getWidth(), 900);
         EXPECT_EQ (pluginWindow.bounds.getHeight(), 500);
         EXPECT_TRUE (showsTheSamePixels (shown, expected, "lv2-in-jalv")) << logOf (work, "jalv.log");
-        EXPECT_EQ (jalv.waitForExit (0.0), std::nullopt) << "jalv ended:\n" << logOf (work, "jalv.log");
+        EXPECT_FALSE (jalvEnded()) << "jalv ended:\n" << logOf (work, "jalv.log");
     }
 } // namespace

@@ -22,6 +22,8 @@ namespace juce
 
 namespace
 {
+    // The far corner of the screen of HostWindowTestMain's X server.
+    const juce::Point<int> screenCorner{1279, 1023};
 
     /** Runs the host's message loop, which serves the plug-in's X events and
         timers too (through the run loop the host hands to its view), until the
@@ -57,6 +59,7 @@ namespace
     TEST (Vst3HostEditor, OpensThroughThePluginsViewAndShowsTheEditorsHeadlessPicture)
     {
         // The X server of the tests' own (HostWindowTestMain.cpp).
+        ASSERT_NE (std::getenv ("DISPLAY"), nullptr);
         const std::string display (std::getenv ("DISPLAY"));
 
         auto plugin = loadBuiltVst3 (48000.0, 512);
@@ -71,7 +74,7 @@ namespace
         const auto hostWindow = (unsigned long)peer->getNativeHandle();
 
         // Nothing under the pointer: a button under it would be drawn lit.
-        ASSERT_TRUE (moveXPointer (display, {1279, 1023}));
+        ASSERT_TRUE (moveXPointer (display, screenCorner));
 
         // The view attaches once the window shows; the plug-in's window is then
         // the only one inside the host's that holds none itself.
