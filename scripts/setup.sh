@@ -37,19 +37,30 @@ for p in "${packages[@]}"; do
     fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
+# The package test resolves the package's dependencies from Debian's archive
+# lists, as apt does on a user's machine. Images often ship without them.
+lists=(/var/lib/apt/lists/*_Packages*)
+have_lists=1
+[ -e "${lists[0]}" ] || have_lists=0
+
+[ ${#missing[@]} -eq 0 ] && [ "$have_lists" -eq 1 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
     if command -v sudo >/dev/null 2>&1; then
         exec sudo "$0" "$@"
     fi
-    echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    if [ ${#missing[@]} -gt 0 ]; then
+        echo "setup: these packages are missing and installing them needs root: ${missing[*]}" >&2
+    else
+        echo "setup: Debian's package lists (/var/lib/apt/lists) are missing and fetching them needs root" >&2
+    fi
     exit 1
 fi
 
-echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
+echo "setup: fetching Debian's package lists${missing[*]:+, installing ${missing[*]}}" >&2
+apt-get update -qq >/dev/null
+[ ${#missing[@]} -eq 0 ] && exit 0
 # jackd2 asks whether to enable realtime scheduling; answer for it.
 echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections
-apt-get update -qq >/dev/null
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -2,6 +2,7 @@
 // does, and drives it only through the plug-in interface: its description,
 // its parameters, its bus, MIDI, the host's transport and its saved state.
 
+#include "BuiltVst3.h"
 #include "support/FakePlayHead.h"
 #include "support/LtcDecoding.h"
 
@@ -18,38 +19,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    std::unique_ptr<juce::PluginDescription> describeBuiltPlugin()
-    {
-        juce::VST3PluginFormat format;
-        juce::OwnedArray<juce::PluginDescription> types;
-        format.findAllTypesForFile (types, TOVI_VST3_BUNDLE);
-
-        if (types.size() != 1)
-            return {};
-
-        return std::make_unique<juce::PluginDescription> (*types[0]);
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
-    {
-        const auto description = describeBuiltPlugin();
-
-        if (description == nullptr)
-            return {};
-
-        juce::VST3PluginFormat format;
-        juce::String error;
-        auto instance = format.createInstanceFromDescription (*description, sampleRate, blockSize, error);
-        EXPECT_TRUE (error.isEmpty()) << error;
-
-        if (instance != nullptr)
-        {
-            instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            instance->prepareToPlay (sampleRate, blockSize);
-        }
-
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin() { return loadBuiltVst3 (sampleRate, blockSize); }
 
     juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const juce::String& name)
     {
@@ -147,7 +117,7 @@ namespace
     //==============================================================================
     TEST (Vst3Host, DescribesTheBundle)
     {
-        const auto description = describeBuiltPlugin();
+        const auto description = describeBuiltVst3();
         ASSERT_NE (description, nullptr) << "no plug-in found in " << TOVI_VST3_BUNDLE;
         EXPECT_EQ (description->name, "Tovi LTC Generator");
         EXPECT_EQ (description->manufacturerName, "TOVI-SOFTWARE");
