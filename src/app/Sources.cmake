@@ -2,6 +2,7 @@
 # completed by an application class of our own.
 tovi_add_sources (
     app/QuitSignalWatcher.cpp
+    app/SettingsFile.cpp
     app/StandaloneSettings.cpp
     app/StandaloneWindow.cpp
     app/StandaloneApplication.cpp)

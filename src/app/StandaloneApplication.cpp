@@ -40,11 +40,9 @@ StandaloneApplication::StandaloneApplication() : StandaloneApplication (standalo
     watchesQuitSignals = true;
 }
 
-StandaloneApplication::StandaloneApplication (const juce::PropertiesFile::Options& settingsOptions,
-                                              WarningBox warningBoxToUse)
-    : warningBox (std::move (warningBoxToUse))
+StandaloneApplication::StandaloneApplication (const juce::PropertiesFile::Options& options, WarningBox warningBoxToUse)
+    : settingsOptions (options), warningBox (std::move (warningBoxToUse))
 {
-    appProperties.setStorageParameters (settingsOptions);
 }
 
 StandaloneApplication::~StandaloneApplication() = default;
@@ -53,6 +51,14 @@ const juce::String StandaloneApplication::getApplicationName() { return standalo
 const juce::String StandaloneApplication::getApplicationVersion() { return JucePlugin_VersionString; }
 bool StandaloneApplication::moreThanOneInstanceAllowed() { return true; }
 void StandaloneApplication::anotherInstanceStarted (const juce::String&) {}
+
+SettingsFile* StandaloneApplication::getSettings()
+{
+    if (settings == nullptr)
+        settings = std::make_unique<SettingsFile> (settingsOptions);
+
+    return settings.get();
+}
 
 juce::StandalonePluginHolder* StandaloneApplication::getPluginHolder() const noexcept
 {
@@ -66,24 +72,24 @@ void StandaloneApplication::initialise (const juce::String&)
     if (watchesQuitSignals)
         quitSignalWatcher = std::make_unique<QuitSignalWatcher> (*this);
 
-    auto* settings = appProperties.getUserSettings();
+    auto* userSettings = getSettings();
 
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         // No window can be shown, but the timecode need not stop for that: the
         // processor runs with the audio and MIDI devices of the settings.
-        windowlessHolder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
+        windowlessHolder = std::make_unique<juce::StandalonePluginHolder> (userSettings, false);
         applyInputMutingDefault (*windowlessHolder);
 
         std::cerr << getApplicationName() << " runs without a window: no display could be opened (" << describeDisplay()
                   << ").\n"
-                  << "Audio and MIDI run as set up in " << settings->getFile().getFullPathName().quoted() << ".\n"
+                  << "Audio and MIDI run as set up in " << userSettings->getFile().getFullPathName().quoted() << ".\n"
                   << describeAudioDevice (windowlessHolder->deviceManager) << "\n"
                   << howToEnd() << "; it keeps its state." << std::endl;
     }
     else
     {
-        mainWindow = std::make_unique<StandaloneWindow> (settings, warningBox);
+        mainWindow = std::make_unique<StandaloneWindow> (userSettings, warningBox);
         mainWindow->setVisible (true);
     }
 }
@@ -103,9 +109,9 @@ void StandaloneApplication::shutdown()
 
 bool StandaloneApplication::writeSettings()
 {
-    auto* settings = appProperties.getUserSettings();
+    const auto written = getSettings()->writeIfNeeded();
 
-    if (settings->saveIfNeeded())
+    if (written.wasOk())
     {
         writeFailureReported = false;
         return true;
@@ -115,8 +121,8 @@ bool StandaloneApplication::writeSettings()
     {
         writeFailureReported = true;
         std::cerr << getApplicationName() << " could not write its settings file "
-                  << settings->getFile().getFullPathName().quoted()
-                  << ": the audio setup and the generator's state are not kept." << std::endl;
+                  << getSettings()->getFile().getFullPathName().quoted() << " (" << written.getErrorMessage()
+                  << "): the audio setup and the generator's state are not kept." << std::endl;
     }
 
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "QuitSignalWatcher.h"
+#include "SettingsFile.h"
 #include "StandaloneWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -55,12 +56,14 @@ public:
     /** The window's plug-in holder, or the one that runs alone without a display. */
     juce::StandalonePluginHolder* getPluginHolder() const noexcept;
 
-    juce::PropertiesFile* getSettings() { return appProperties.getUserSettings(); }
+    /** The settings file, read on first use. */
+    SettingsFile* getSettings();
 
 private:
     bool writeSettings();
 
-    juce::ApplicationProperties appProperties;
+    juce::PropertiesFile::Options settingsOptions;
+    std::unique_ptr<SettingsFile> settings;
     WarningBox warningBox;
     std::unique_ptr<StandaloneWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> windowlessHolder;

@@ -2,6 +2,8 @@
 
 #include "StandaloneSettings.h"
 
+#include "files/AtomicFileWrite.h"
+
 namespace
 {
     /** A saved state takes a few kilobytes. A file larger than this cannot be
@@ -191,9 +193,8 @@ void StandaloneWindow::saveStateToFile (const juce::File& file)
     if (auto* processor = getAudioProcessor())
         processor->getStateInformation (data);
 
-    // replaceWithData writes a temporary file and moves it into place, so a
-    // failed write leaves the old file as it was.
-    if (data.isEmpty() || !file.replaceWithData (data.getData(), data.getSize()))
+    // A failed write leaves the old file as it was.
+    if (data.isEmpty() || replaceFileContents (file, data.getData(), data.getSize()).failed())
         warningBox ("Error whilst saving", "Couldn't write to the specified file!");
 }
 

@@ -2,6 +2,8 @@
 
 #include "PrintableText.h"
 
+#include "files/AtomicFileWrite.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -196,20 +198,6 @@ namespace
         return juce::Result::fail ("cannot write " + quotedText (path) + ": " + systemError (ELOOP));
     }
 
-    /** The longest prefix of text, in whole UTF-8 characters, of at most maxBytes. */
-    std::string truncatedUtf8 (const std::string& text, size_t maxBytes)
-    {
-        if (text.size() <= maxBytes)
-            return text;
-
-        auto cut = maxBytes;
-
-        while (cut > 0 && (static_cast<unsigned char> (text[cut]) & 0xc0) == 0x80)
-            --cut;
-
-        return text.substr (0, cut);
-    }
-
     /** Renames without ever replacing an existing file. */
     bool renameWithoutReplacing (const std::string& from, const std::string& to)
     {
@@ -240,17 +228,6 @@ namespace
         }
 
         return ::rename (from.c_str(), to.c_str()) == 0;
-    }
-
-    void syncFolder (const std::string& folder)
-    {
-        const auto dir = ::open (folder.c_str(), O_RDONLY | O_CLOEXEC);
-
-        if (dir >= 0)
-        {
-            ::fsync (dir);
-            ::close (dir);
-        }
     }
 } // namespace
 
@@ -375,73 +352,45 @@ juce::Result OutputFile::checkReplaceable (const struct stat& existing, const st
 
 juce::Result OutputFile::createTemporaryFile (const std::string& folder, const std::string& name)
 {
-    // ".NAME.XXXXXXXX.part", hidden, in the target's folder so that the rename
-    // stays within one file system. A long NAME is shortened so that the
-    // whole stays within the file system's limit for one name.
-    constexpr size_t addedBytes = 1 + 1 + 8 + 5;
-    auto nameMax = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    // The handlers learn of the file in the same breath as it appears.
+    BlockedCleanupSignals blocked;
+    std::string candidate;
+    const auto created = createTemporaryFileIn (folder, name, candidate);
 
-    if (nameMax <= 0)
-        nameMax = NAME_MAX;
-
-    const auto stem = truncatedUtf8 (name, static_cast<size_t> (std::max<long> (nameMax, addedBytes + 1)) - addedBytes);
-    const auto prefix = (folder == "/" ? "" : folder) + "/." + stem + ".";
-
-    for (int attempt = 0; attempt < 100; ++attempt)
+    if (created >= 0)
     {
-        const auto candidate =
-            prefix +
-            juce::String::toHexString (juce::Random::getSystemRandom().nextInt()).paddedLeft ('0', 8).toStdString() +
-            ".part";
-
         if (candidate.size() >= sizeof (pendingPath))
-            return juce::Result::fail ("cannot write " + describe() + ": " + systemError (ENAMETOOLONG));
-
-        BlockedCleanupSignals blocked;
-        fd = ::open (candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-
-        if (fd >= 0)
         {
-            std::memcpy (pendingPath, candidate.c_str(), candidate.size() + 1);
-            hasPendingPath = 1;
-            temporaryPath = candidate;
-            return juce::Result::ok();
+            ::close (created);
+            ::unlink (candidate.c_str());
+            return juce::Result::fail ("cannot write " + describe() + ": " + systemError (ENAMETOOLONG));
         }
 
-        if (errno == EEXIST)
-            continue;
-
-        if (errno == ENOENT)
-            return juce::Result::fail ("cannot write " + describe() + ": the folder " + quotedText (folder) +
-                                       " does not exist");
-
-        return juce::Result::fail ("cannot write " + describe() + ": cannot create a file in the folder " +
-                                   quotedText (folder) + ": " + systemError (errno));
+        fd = created;
+        std::memcpy (pendingPath, candidate.c_str(), candidate.size() + 1);
+        hasPendingPath = 1;
+        temporaryPath = candidate;
+        return juce::Result::ok();
     }
 
-    return juce::Result::fail ("cannot write " + describe() + ": no free temporary file name in " +
-                               quotedText (folder));
+    const auto error = -created;
+
+    if (error == EEXIST)
+        return juce::Result::fail ("cannot write " + describe() + ": no free temporary file name in " +
+                                   quotedText (folder));
+
+    if (error == ENOENT)
+        return juce::Result::fail ("cannot write " + describe() + ": the folder " + quotedText (folder) +
+                                   " does not exist");
+
+    return juce::Result::fail ("cannot write " + describe() + ": cannot create a file in the folder " +
+                               quotedText (folder) + ": " + systemError (error));
 }
 
 juce::Result OutputFile::write (const void* data, size_t numBytes)
 {
-    auto* p = static_cast<const char*> (data);
-
-    while (numBytes > 0)
-    {
-        const auto written = ::write (fd, p, std::min<size_t> (numBytes, size_t{1} << 30));
-
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-
-            return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
-        }
-
-        p += written;
-        numBytes -= static_cast<size_t> (written);
-    }
+    if (const auto error = writeAllBytes (fd, data, numBytes); error != 0)
+        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (error));
 
     return juce::Result::ok();
 }
@@ -454,13 +403,9 @@ juce::Result OutputFile::commit()
     jassert (fd >= 0);
 
     // The data reaches the disk before the name does: after a power cut the
-    // name holds the old file or the whole new one. A file system may report
-    // a failed write only here.
-    if (::fsync (fd) != 0)
-        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
-
-    if (::close (std::exchange (fd, -1)) != 0)
-        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (errno));
+    // name holds the old file or the whole new one.
+    if (const auto error = syncAndClose (std::exchange (fd, -1)); error != 0)
+        return juce::Result::fail ("cannot write " + describe() + ": " + systemError (error));
 
     {
         BlockedCleanupSignals blocked;

@@ -70,6 +70,36 @@ namespace
         const auto* text = static_cast<const juce::CharPointer_UTF8::CharType*> (data) + 8;
         return juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length));
     }
+
+    /** A text may give an element the same attribute twice. The tree made of
+        it keeps both, reads the first and saves the last, so a parameter would
+        be saved as another value than the one restored, or as another
+        parameter. Each name keeps the value that is read, its first, in the
+        tree and in everything below it.
+    */
+    void keepFirstValueOfEachProperty (juce::ValueTree& tree)
+    {
+        juce::NamedValueSet firstValues;
+
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+
+            if (!firstValues.contains (name))
+                firstValues.set (name, tree.getProperty (name));
+        }
+
+        if (firstValues.size() != tree.getNumProperties())
+        {
+            tree.removeAllProperties (nullptr);
+
+            for (const auto& property : firstValues)
+                tree.setProperty (property.name, property.value, nullptr);
+        }
+
+        for (auto child : tree)
+            keepFirstValueOfEachProperty (child);
+    }
 }
 
 //==============================================================================
@@ -410,17 +440,20 @@ void GeneratorProcessor::setStateInformation (const void* data, int sizeInBytes)
     // own type, so that every later save writes the one root tag readers expect.
     xml->setTagName (parameters.state.getType());
 
+    auto state = juce::ValueTree::fromXml (*xml);
+    keepFirstValueOfEachProperty (state);
+
     const bool standalone = wrapperType == wrapperType_Standalone;
 
     // The standalone application must never send timecode because of a restore.
     // RUN is off in the tree before the tree is replaced: switched off only
     // afterwards, it would be on for the audio thread in between.
     if (standalone)
-        for (auto* param : xml->getChildIterator())
-            if (param->getStringAttribute ("id") == ParamIds::run)
-                param->setAttribute ("value", 0);
+        for (auto param : state)
+            if (param.getProperty ("id").toString() == ParamIds::run)
+                param.setProperty ("value", 0, nullptr);
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    parameters.replaceState (state);
 
     if (standalone)
         if (auto* run = parameters.getParameter (ParamIds::run))

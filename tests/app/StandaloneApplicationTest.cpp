@@ -6,14 +6,17 @@
 #include "app/StandaloneSettings.h"
 #include "processor/GeneratorProcessor.h"
 #include "support/CaseName.h"
+#include "support/FileSizeLimit.h"
 #include "support/ParameterValues.h"
 #include "support/ScratchFolder.h"
+#include "support/ScratchMount.h"
 #include "support/StateBlob.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -406,6 +409,152 @@ namespace
         ASSERT_TRUE (state.fromBase64Encoding (saved->getValue (SettingsKeys::filterState)));
         EXPECT_EQ (state, stateBytes (run->processor()));
         EXPECT_EQ (warnings.size(), 1u);
+    }
+
+    //==============================================================================
+    // A write that fails half way, as a full disk or a file-size limit makes
+    // it: the file it was to replace keeps its bytes, no temporary file stays
+    // behind, and the user is told.
+    enum class WriteFailure
+    {
+        diskFull,
+        onePageLeft, // the first page of the write fits, the rest does not
+        fileSizeLimit
+    };
+
+    struct WriteFailureCase
+    {
+        std::string name;
+        bool settingsFile; // else a state file of the Options menu
+        WriteFailure failure;
+    };
+
+    void PrintTo (const WriteFailureCase& c, std::ostream* os) { *os << c.name; }
+
+    class WriteFailures : public StandaloneApp, public testing::WithParamInterface<WriteFailureCase>
+    {
+    protected:
+        std::string bytesOf (const juce::File& file) const
+        {
+            juce::MemoryBlock data;
+            file.loadFileAsData (data);
+            return data.toString().toStdString();
+        }
+    };
+
+    TEST_P (WriteFailures, KeepTheOldFileWholeAndSaySo)
+    {
+        const auto& c = GetParam();
+        const auto folder = c.settingsFile ? settingsFile().getParentDirectory() : root.getChildFile ("shows");
+        ASSERT_TRUE (folder.createDirectory());
+
+        std::unique_ptr<ScratchMount> mount;
+
+        if (c.failure != WriteFailure::fileSizeLimit)
+        {
+            mount = std::make_unique<ScratchMount> (folder.getFullPathName().toStdString(), "size=64k");
+
+            if (!mount->mounted())
+                GTEST_SKIP() << mount->whyNot();
+        }
+
+        // The old file: settings written by an earlier run, or a state saved before.
+        const auto target = c.settingsFile ? settingsFile() : folder.getChildFile ("show.tovistate");
+
+        if (c.settingsFile)
+            start()->pressCloseButton();
+        else
+            ASSERT_TRUE (target.replaceWithText ("the state saved before, " + juce::String::repeatedString ("x", 500)));
+
+        const auto oldBytes = bytesOf (target);
+        ASSERT_GT (oldBytes.size(), 500u);
+
+        // Every slot filled: a state of more than 1024 bytes (the limit below),
+        // in settings of more than a page (4096 bytes, in Base64).
+        auto run = start();
+        auto& p = run->processor();
+        makeEverythingDiffer (p);
+        setPointInValue (p, {23, 59, 59, 24});
+
+        for (int n = 1; n <= GeneratorProcessor::numPresetSlots; ++n)
+            p.savePointInToPreset (n);
+
+        ASSERT_GT (stateBytes (p).getSize(), 3300u);
+
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+
+            if (c.failure == WriteFailure::fileSizeLimit)
+            {
+                limit = std::make_unique<FileSizeLimit> (1024);
+                ASSERT_TRUE (limit->isApplied());
+            }
+            else
+            {
+                const auto spare = c.failure == WriteFailure::onePageLeft ? (size_t)::sysconf (_SC_PAGESIZE) : 0;
+                ASSERT_TRUE (fillFileSystem (folder.getFullPathName().toStdString(), "filler", spare));
+            }
+
+            std::stringstream errors;
+            auto* const standardError = std::cerr.rdbuf (errors.rdbuf());
+
+            if (c.settingsFile)
+                run->window().closeButtonPressed();
+            else
+                run->window().saveStateToFile (target);
+
+            std::cerr.rdbuf (standardError);
+        }
+
+        const auto bytesNow = bytesOf (target);
+        EXPECT_TRUE (bytesNow == oldBytes)
+            << "the file holds " << bytesNow.size() << " bytes in place of its " << oldBytes.size() << ":\n"
+            << bytesNow.substr (0, 200);
+
+        juce::StringArray names;
+
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+            if (f.getFileName() != "filler")
+                names.add (f.getFileName());
+
+        EXPECT_EQ (names.joinIntoString (" | "), target.getFileName()) << "no temporary file is left behind";
+
+        ASSERT_EQ (warnings.size(), 1u);
+        EXPECT_EQ (warnings[0].title, c.settingsFile ? "Error whilst saving settings" : "Error whilst saving");
+
+        // The way clear, the run ends by writing its settings as usual.
+        folder.getChildFile ("filler").deleteFile();
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        StandaloneApp, WriteFailures,
+        testing::Values (WriteFailureCase{"StateFileOnAFullDisk", false, WriteFailure::diskFull},
+                         WriteFailureCase{"StateFileOverAFileSizeLimit", false, WriteFailure::fileSizeLimit},
+                         WriteFailureCase{"SettingsOnAFullDisk", true, WriteFailure::diskFull},
+                         WriteFailureCase{"SettingsOnADiskWithOnePageLeft", true, WriteFailure::onePageLeft},
+                         WriteFailureCase{"SettingsOverAFileSizeLimit", true, WriteFailure::fileSizeLimit}),
+        CaseName());
+
+    TEST_F (StandaloneApp, SavingOverAStateFileReplacesItWholeAndKeepsItsPermissions)
+    {
+        const auto file = root.getChildFile ("show.tovistate");
+        ASSERT_TRUE (file.replaceWithText (juce::String::repeatedString ("an older and much longer state ", 1000)));
+        ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0640), 0);
+
+        auto run = start();
+        makeEverythingDiffer (run->processor());
+        run->window().saveStateToFile (file);
+
+        juce::MemoryBlock written;
+        ASSERT_TRUE (file.loadFileAsData (written));
+        EXPECT_EQ (written, stateBytes (run->processor()));
+
+        struct stat st;
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &st), 0);
+        EXPECT_EQ (st.st_mode & 07777, 0640u);
+        EXPECT_EQ (root.findChildFiles (juce::File::findFiles, false, "*"), juce::Array<juce::File>{file})
+            << "no temporary file is left behind";
+        EXPECT_TRUE (warnings.empty());
     }
 
     //==============================================================================

@@ -2,10 +2,10 @@
 // links, files they replace, sticky folders, long and odd names, and the
 // help going into a full device.
 
-#include "ScratchMount.h"
 #include "ToolProcess.h"
 
 #include "support/CaseName.h"
+#include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
 

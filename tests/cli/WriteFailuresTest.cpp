@@ -2,10 +2,10 @@
 // (and an older file in place), says why, and exits 1; a signal ends the
 // program as it would have, after the temporary file is removed.
 
-#include "ScratchMount.h"
 #include "ToolProcess.h"
 
 #include "support/CaseName.h"
+#include "support/ScratchMount.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // sample, the signal of a generator started there, and decode with libltc
 // from its time on, frame by frame, on time.
 //
-// Usage: tovi_check_ltc_segments [--relative] FILE.wav [RIGHT.wav] SEGMENT...
+// Usage: tovi_check_ltc_segments [--relative] [--through N] FILE.wav [RIGHT.wav] SEGMENT...
 //   FILE.wav is a stereo recording, or the left channel when RIGHT.wav, the
 //   right one, follows.
 //   SEGMENT is START-END@HH:MM:SS:FF: samples START up to END (exclusive).
@@ -18,6 +18,8 @@
 //   With --relative the positions count from the first sent sample, which
 //   stands for the first segment's START (a recording that began at an
 //   unknown moment).
+//   With --through N the recording must go on at least up to sample N, so
+//   that its silence after the last segment covers all that time.
 
 #include "CheckToolArguments.h"
 #include "support/LtcDecoding.h"
@@ -108,6 +110,17 @@ int main (int argc, char** argv)
     if (relative)
         args.remove (0);
 
+    int64_t through = -1;
+
+    if (args.size() > 1 && args[0] == "--through")
+    {
+        if (!args[1].containsOnly ("0123456789") || args[1].isEmpty())
+            return fail ("not a sample position: " + args[1]);
+
+        through = args[1].getLargeIntValue();
+        args.removeRange (0, 2);
+    }
+
     juce::StringArray files;
 
     while (args.size() > 0 && !args[0].contains ("@"))
@@ -117,7 +130,8 @@ int main (int argc, char** argv)
     }
 
     if (files.isEmpty() || files.size() > 2 || args.isEmpty())
-        return fail ("usage: tovi_check_ltc_segments [--relative] FILE.wav [RIGHT.wav] START-END@HH:MM:SS:FF...");
+        return fail ("usage: tovi_check_ltc_segments [--relative] [--through N] FILE.wav [RIGHT.wav] "
+                     "START-END@HH:MM:SS:FF...");
 
     std::vector<Segment> segments;
 
@@ -190,6 +204,10 @@ int main (int argc, char** argv)
 
         offset = first - segments.front().start.low;
     }
+
+    if (through + offset > length)
+        return fail ("the recording ends at " + describe (length - offset, sampleRate) + ", before " +
+                     describe (through, sampleRate));
 
     for (const auto& segment : segments)
         if (segment.start.low + offset < 0 || segment.end.high + offset > length)

@@ -5,7 +5,8 @@
 # installed from the package, while jack_capture records the track's outputs.
 # The transport stops six seconds in, while the second note is held: the
 # first note's LTC is whole, the second one's ends at the stop, and nothing
-# follows.
+# follows, though the recording runs on past where the third note would
+# have ended.
 #
 # Usage: ardour-transport.sh PACKAGE_ROOT WORK_FOLDER SEGMENT_CHECKER
 set -euo pipefail
@@ -19,6 +20,8 @@ source "$(dirname "$0")/ardour/environment.sh"
 rate=48000
 period=256
 point_in="10:20:30:12"
+# Where the third note (9 s to 11 s) would have ended.
+third_note_end=$((11 * rate))
 plugin_folder="$root/usr/lib/lv2"
 export LV2_PATH="$plugin_folder"
 
@@ -91,5 +94,6 @@ echo "stop asked for at sample $requested, transport stopped at $stopped"
 
 # The second note's LTC ends where the transport stopped: not before the stop
 # was asked for, and within two periods of where the transport came to rest.
-"$checker" --relative capture.wav "48000-144000@$point_in" \
+# The recording must go on past the third note's end, silent.
+"$checker" --relative --through "$third_note_end" capture.wav "48000-144000@$point_in" \
     "240000-${requested}~$((stopped + 2 * period))@$point_in"

@@ -237,6 +237,95 @@ namespace
     }
 
     //==============================================================================
+    // States no version of ours writes, as hand-edited files or damaged blobs
+    // bring them: a name given twice, a PARAM element given twice, a name
+    // misspelled. What is restored is read as before (of a repeated attribute,
+    // its first value; of repeated elements, the last), and saving that gives
+    // a state that restores to exactly the same.
+    struct OddStateCase
+    {
+        const char* name;
+        std::string rootAttributes;
+        std::string params;
+        Timecode pointIn;
+        float run;
+        int32_t slot4;
+    };
+
+    void PrintTo (const OddStateCase& c, std::ostream* os) { *os << c.name; }
+
+    class OddStates : public testing::TestWithParam<OddStateCase>
+    {
+    };
+
+    TEST_P (OddStates, RestoreAsBeforeAndSaveWhatWasRestored)
+    {
+        const auto& c = GetParam();
+        const auto xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <TOVI_LTC_GEN " + c.rootAttributes + ">" +
+                         c.params +
+                         "<PARAM id=\"PRESET\" value=\"4\"/><PARAM id=\"RATE_EXPECT\" value=\"2\"/></TOVI_LTC_GEN>";
+
+        GeneratorProcessor first;
+        restore (first, makeStateBlob (xml));
+        EXPECT_EQ (first.getPointInTimecode(), c.pointIn);
+        EXPECT_EQ (first.parameters.getRawParameterValue ("RUN")->load(), c.run);
+        EXPECT_EQ (first.readPresetSlot (4), c.slot4);
+        EXPECT_EQ (first.parameters.getRawParameterValue ("RATE_EXPECT")->load(), 2.0f);
+
+        const auto saved = saveState (first);
+        GeneratorProcessor second;
+        restore (second, saved);
+        EXPECT_EQ (parametersOf (second), parametersOf (first)) << stateBlobText (saved);
+        EXPECT_EQ (slotsOf (second), slotsOf (first));
+        EXPECT_EQ (saveState (second), saved);
+    }
+
+    const std::string minutesToFrames = "<PARAM id=\"MINUTES\" value=\"8\"/><PARAM id=\"SECONDS\" value=\"9\"/>"
+                                        "<PARAM id=\"FRAMES\" value=\"10\"/>";
+
+    INSTANTIATE_TEST_SUITE_P (
+        Names, OddStates,
+        testing::Values (
+            OddStateCase{"ValueGivenTwice",
+                         "TOVI_PRESET_4=\"25\"",
+                         "<PARAM id=\"HOURS\" value=\"7\" value=\"12\"/>" + minutesToFrames +
+                             "<PARAM id=\"RUN\" value=\"1\"/>",
+                         {7, 8, 9, 10},
+                         1.0f,
+                         25},
+            // The element is HOURS's; saved with only its second id, it would be RUN's.
+            OddStateCase{"IdGivenTwice",
+                         "TOVI_PRESET_4=\"25\"",
+                         "<PARAM id=\"HOURS\" id=\"RUN\" value=\"0\"/>" + minutesToFrames +
+                             "<PARAM id=\"RUN\" value=\"1\"/>",
+                         {0, 8, 9, 10},
+                         1.0f,
+                         25},
+            OddStateCase{"ElementGivenTwiceAndItsValueTwice",
+                         "TOVI_PRESET_4=\"25\"",
+                         "<PARAM id=\"HOURS\" value=\"7\"/>" + minutesToFrames +
+                             "<PARAM id=\"RUN\" value=\"1\"/><PARAM id=\"MINUTES\" value=\"20\" value=\"30\"/>",
+                         {7, 20, 9, 10},
+                         1.0f,
+                         25},
+            OddStateCase{"PresetKeyGivenTwice",
+                         "TOVI_PRESET_4=\"25\" TOVI_PRESET_4=\"90000\"",
+                         "<PARAM id=\"HOURS\" value=\"7\"/>" + minutesToFrames + "<PARAM id=\"RUN\" value=\"1\"/>",
+                         {7, 8, 9, 10},
+                         1.0f,
+                         25},
+            // A parameter without its element, or without its value, takes its default.
+            OddStateCase{
+                "NamesMisspelled",
+                "TOVI_PRESET4=\"25\"",
+                "<PARAM id=\"HOURS\" value=\"7\"/><PARAM id=\"MINUTES\" value=\"8\"/>"
+                "<PARAM id=\"SECONDS\" value=\"9\"/><PARAM id=\"FAMES\" value=\"10\"/><PARAM id=\"RUN\" valwe=\"1\"/>",
+                {7, 8, 9, 0},
+                0.0f,
+                -1}),
+        CaseName{});
+
+    //==============================================================================
     struct BadBlobCase
     {
         const char* name;

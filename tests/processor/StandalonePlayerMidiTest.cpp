@@ -2,11 +2,16 @@
 // JUCE's AudioProcessorPlayer, which lends it a play head of its own for every
 // callback, and notes arriving through the player's MidiMessageCollector the
 // way a MIDI input delivers them: stamped with the moment they arrive, while
-// the audio callbacks, of changing sizes, follow one another in real time.
+// the audio callbacks, of changing sizes, follow one another as a sound card
+// calls them. The collector places a message in its block by the monotonic
+// clock; here that clock is the test's own, moved on by each block's length,
+// so every message lands where its moment falls, however busy the machine.
 // libltc decodes what comes out.
 //
 // The same table runs once more as a plug-in in a host whose transport is
 // stopped, where every held note counts as released at the next block.
+
+#include "ScopedFakeClock.h"
 
 #include "support/FakeAudioDevice.h"
 #include "support/FakePlayHead.h"
@@ -20,9 +25,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <sstream>
-#include <thread>
 
 namespace
 {
@@ -50,8 +53,8 @@ namespace
     };
 
     /** Where a stretch of LTC begins or ends: at the recording's first or last
-        sample, somewhere inside the audio block that took a step's message, or
-        exactly at the end of that block.
+        sample, at the sample of a step's moment in the audio block that took
+        its message, or exactly at the end of that block.
     */
     struct Edge
     {
@@ -153,16 +156,14 @@ namespace
     {
         std::vector<float> samples; // both channels, once they agree
         std::vector<juce::Range<int64_t>> blockOfStep;
+        std::vector<int64_t> sampleOfStep; // where its moment falls
         std::string fault;
     };
 
-    double millisecondsNow() { return juce::Time::getMillisecondCounterHiRes(); }
+    // The moment the device starts, on the clock the collector reads.
+    constexpr int64_t startNanoseconds = 1'000'000'000'000;
 
-    void waitUntilMilliseconds (double when)
-    {
-        while (millisecondsNow() < when)
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-    }
+    int64_t nanosecondsAt (int64_t sample) { return startNanoseconds + sample * 1'000'000'000 / (int64_t)sampleRate; }
 
     Recording record (const PlayerCase& c, Wrapper wrapper)
     {
@@ -177,6 +178,9 @@ namespace
         setPointInValue (processor, target);
         setParameterValue (processor, ParamIds::run, c.runOn ? 1.0f : 0.0f);
 
+        // The collector reads the clock when the device starts and at every
+        // callback.
+        ScopedFakeClock clock (startNanoseconds);
         juce::AudioProcessorPlayer player;
         player.setProcessor (&processor);
         FakeAudioDevice device (sampleRate, largestBlock);
@@ -184,35 +188,27 @@ namespace
 
         Recording r;
         const auto total = (int64_t)std::llround (c.seconds * sampleRate);
-        std::mt19937 random (11);
-        std::uniform_real_distribution<double> momentInBlock (0.05, 0.95);
         size_t nextStep = 0, nextSize = 0;
-        auto lastCallback = millisecondsNow();
 
         while ((int64_t)r.samples.size() < total)
         {
             const auto start = (int64_t)r.samples.size();
             const auto n = (int)std::min<int64_t> (blockSizes[nextSize++ % blockSizes.size()], total - start);
-            const auto blockMilliseconds = 1000.0 * n / sampleRate;
-            bool midiArrived = false;
 
             // A message due within this block arrives while the block is pending,
-            // at some moment of the time it spans; the callback then comes when
-            // that time is up, as a sound card's would.
+            // stamped with its moment; the callback comes when the block's time
+            // is up, as a sound card's would.
             while (nextStep < c.steps.size() && c.steps[nextStep].atSeconds * sampleRate < (double)(start + n))
             {
-                waitUntilMilliseconds (lastCallback + blockMilliseconds * momentInBlock (random));
-                player.handleIncomingMidiMessage (nullptr,
-                                                  MidiMessage (c.steps[nextStep].message, millisecondsNow() * 0.001));
+                const auto& step = c.steps[nextStep];
+                player.handleIncomingMidiMessage (
+                    nullptr, MidiMessage (step.message, (double)startNanoseconds * 1.0e-9 + step.atSeconds));
                 r.blockOfStep.push_back ({start, start + n});
-                midiArrived = true;
+                r.sampleOfStep.push_back (std::llround (step.atSeconds * sampleRate));
                 ++nextStep;
             }
 
-            if (midiArrived)
-                waitUntilMilliseconds (lastCallback + blockMilliseconds);
-
-            lastCallback = millisecondsNow();
+            clock.setNanoseconds (nanosecondsAt (start + n));
             const auto [left, right] = device.renderBlock (n);
 
             for (int i = 0; i < n && r.fault.empty(); ++i)
@@ -261,6 +257,11 @@ namespace
         const auto total = (int64_t)r.samples.size();
         std::ostringstream fault;
 
+        // A message acts at the sample of its moment, inside its block, never
+        // after it; give or take one sample, as the clock counts microseconds.
+        const auto atMomentOf = [&] (size_t step, int64_t at)
+        { return blockOf[step].contains (at) && std::abs (at - r.sampleOfStep[step]) <= 1; };
+
         const auto edgeHolds = [&] (const Edge& edge, int64_t at, bool isStart)
         {
             switch (edge.kind)
@@ -272,11 +273,7 @@ namespace
                 case Edge::Kind::endOfBlockOfStep:
                     return at == blockOf[(size_t)edge.step].getEnd();
                 case Edge::Kind::inBlockOfStep:
-                {
-                    // A message acts at a sample inside its block, never after it.
-                    const auto block = blockOf[(size_t)edge.step];
-                    return at >= block.getStart() && at < block.getEnd() && (isStart || at > run.getStart());
-                }
+                    return atMomentOf ((size_t)edge.step, at) && (isStart || at > run.getStart());
             }
 
             return false;
@@ -287,8 +284,8 @@ namespace
             fault << "LTC runs over [" << run.getStart() << ", " << run.getEnd() << "), which does not fit the blocks";
 
             for (size_t s = 0; s < blockOf.size(); ++s)
-                fault << "; step " << s << " arrived in [" << blockOf[s].getStart() << ", " << blockOf[s].getEnd()
-                      << ")";
+                fault << "; step " << s << " arrived for sample " << r.sampleOfStep[s] << " in ["
+                      << blockOf[s].getStart() << ", " << blockOf[s].getEnd() << ")";
 
             return fault.str();
         }
@@ -301,25 +298,27 @@ namespace
             return std::equal (r.samples.begin() + from, r.samples.begin() + to, reference.begin());
         };
 
-        // Each start over begins bit 0 of the target at a sample of its step's
-        // block; from there on the samples are those of a fresh start.
+        // Each start over begins bit 0 of the target at its step's moment; from
+        // there on the samples are those of a fresh start.
         std::vector<int64_t> segmentStarts{run.getStart()};
 
         for (size_t k = 0; k < expected.restarts.size(); ++k)
         {
-            const auto block = blockOf[(size_t)expected.restarts[k]];
+            const auto step = (size_t)expected.restarts[k];
             const auto segmentEnd =
                 k + 1 < expected.restarts.size() ? blockOf[(size_t)expected.restarts[k + 1]].getStart() : run.getEnd();
             int64_t restart = -1;
 
-            for (auto candidate = block.getStart(); candidate < block.getEnd() && restart < 0; ++candidate)
-                if (candidate > segmentStarts.back() && matchesReference (candidate, segmentEnd))
+            for (auto candidate = r.sampleOfStep[step] - 1; candidate <= r.sampleOfStep[step] + 1 && restart < 0;
+                 ++candidate)
+                if (atMomentOf (step, candidate) && candidate > segmentStarts.back() &&
+                    matchesReference (candidate, segmentEnd))
                     restart = candidate;
 
             if (restart < 0)
             {
-                fault << "no start over at the target in [" << block.getStart() << ", " << block.getEnd()
-                      << "), the block of step " << expected.restarts[k];
+                fault << "no start over at the target at sample " << r.sampleOfStep[step] << ", the moment of step "
+                      << step;
                 return fault.str();
             }
 

@@ -238,7 +238,9 @@ namespace
                         badSamples.fetch_add (1);
                 }
 
-                signalCheck.check (buffer, events, before == after && before % 2 == 0, processor);
+                const bool clean = before == after && before % 2 == 0;
+                signalCheck.check (buffer, events, clean, processor);
+                cleanBlocks.fetch_add (clean ? 1 : 0);
 
                 for (size_t i = 0; i < processor.presetSlots.size(); ++i)
                     if (!belongsInSlot (processor.presetSlots[i].load (std::memory_order_relaxed), i))
@@ -254,6 +256,7 @@ namespace
         std::thread thread;
         std::atomic<bool> stopRequested{false};
         std::atomic<int64_t> blocks{0};
+        std::atomic<int64_t> cleanBlocks{0}; // processed while no setting changed
         std::atomic<int64_t> badSamples{0};
         std::atomic<int64_t> tornSlots{0};
     };
@@ -306,6 +309,18 @@ namespace
 
         void tick()
         {
+            // Now and then the message side changes nothing until the audio
+            // side has processed a number of blocks on the settings as they
+            // stand, which the model then checks: how much is checked no
+            // longer depends on how the two threads happen to be scheduled.
+            // JUCE's timers and the editor run on meanwhile.
+            if (audio.cleanBlocks.load() < quietUntil)
+            {
+                std::this_thread::yield();
+                post();
+                return;
+            }
+
             // What the window reads on every repaint.
             const auto frame = processor.displayFrameNumber.load (std::memory_order_relaxed);
             impossibleValues += (frame < 0 || frame > TimecodeRate::lastFrameOfDay) ? 1 : 0;
@@ -398,6 +413,9 @@ namespace
                     impossibleValues += processor.parameters.getRawParameterValue (ParamIds::run)->load() != 0.0f;
             }
 
+            if (ticks % quietEvery == 0)
+                quietUntil = audio.cleanBlocks.load() + quietBlocks;
+
             if (++ticks < minTicks || audio.blocks.load() < minBlocks)
                 post();
             else
@@ -406,6 +424,8 @@ namespace
 
         static constexpr int64_t minTicks = 20000;
         static constexpr int64_t minBlocks = 4000;
+        static constexpr int64_t quietEvery = 64;  // ticks
+        static constexpr int64_t quietBlocks = 32; // about a third of them start the code
 
         GeneratorProcessor& processor;
         AudioThread& audio;
@@ -416,6 +436,7 @@ namespace
         std::array<int32_t, numSlots> slotsWritten, savedSlots{};
         juce::MemoryBlock savedState;
         int64_t ticks = 0, impossibleValues = 0, generatingSeen = 0;
+        int64_t quietUntil = 0; // clean blocks to wait for
     };
 
     /** One processor, its audio thread and the editor's work, under a wrapper. */

@@ -59,6 +59,7 @@ local function startEngine (backendName)
 	end
 	assert (AudioEngine:start (false) == 0, "the audio engine does not start")
 	assert (AudioEngine:running ())
+	return backend
 end
 
 -- The plug-in as Ardour lists it, which must be the installed one.
@@ -249,7 +250,7 @@ elseif action == "reopen" then
 	close_session ()
 
 elseif action == "transport" then
-	startEngine ("JACK")
+	local backend = startEngine ("JACK")
 	buildSession ()
 	assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save the session")
 	result ("ready")
@@ -270,9 +271,16 @@ elseif action == "transport" then
 	while not Session:transport_stopped () do
 		sleep (0.01)
 	end
-	result ("stopped", Session:transport_sample ())
-	-- Past the time of the third note (9 s): the stopped transport plays nothing.
-	sleep (4)
+	local stopped = Session:transport_sample ()
+	result ("stopped", stopped)
+	-- The engine runs on with the transport stopped until the recording, which
+	-- counts every cycle, has gone half a second past where the third note
+	-- (9 s to 11 s) would have ended: the test checks that nothing sounds there.
+	local thirdNoteEnd = (notes[3][1] + notes[3][2]) * rate
+	local cycles = math.ceil ((thirdNoteEnd + rate / 2 - stopped) / backend:buffer_size ())
+	assert (ARDOUR.LuaAPI.wait_for_process_callback (cycles, 120000),
+		"the engine stopped before " .. cycles .. " cycles had passed")
+	result ("ran_on", cycles, "cycles")
 	close_session ()
 
 else

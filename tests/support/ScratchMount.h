@@ -24,5 +24,12 @@ private:
     bool isMounted = false;
 };
 
+/** Fills the file system that folder lies on with the file folder/name until
+    at most spareBytes are left for files, and returns whether it got there.
+    On a tmpfs, whose space comes in pages, a spare page takes the first page
+    of a write and leaves its rest short.
+*/
+bool fillFileSystem (const std::string& folder, const std::string& name, size_t spareBytes = 0);
+
 /** The names in a folder, byte for byte, hidden ones included, sorted. */
 std::vector<std::string> namesIn (const std::string& folder);
