@@ -157,14 +157,14 @@ namespace
         window.flush();
 
         const auto onePassPaint = secondsPerOnePassPaint (processor);
-        auto frame = processor.displayFrameNumber.load();
+        auto frame = processor.getShownFrameNumber();
         const auto start = threadSeconds();
 
         for (auto _ : state)
         {
             // While running, the audio thread has sent one more frame by every tick.
             if (running)
-                processor.displayFrameNumber.store (++frame, std::memory_order_relaxed);
+                processor.displayTime.store (GeneratorProcessor::packShownTime (++frame, FrameRateChoice::fps25), std::memory_order_relaxed);
 
             editor.timerCallback();
             benchmark::DoNotOptimize (window.flush());

@@ -16,9 +16,9 @@ SurfaceState readSurfaceState (GeneratorProcessor& processor)
     SurfaceState state;
     state.generating = processor.isGenerating.load (std::memory_order_relaxed);
     state.targetTime = processor.getTargetTimecode();
-    state.shownTime = state.generating
-                          ? timecodeFromFrameNumber (processor.displayFrameNumber.load (std::memory_order_relaxed))
-                          : state.targetTime;
+    const auto shown = processor.getShownTime();
+    state.shownTime = state.generating ? shown.time : state.targetTime;
+    state.format = state.generating ? shown.format : processor.getTimecodeFormat();
     state.preset = juce::jlimit (0, PresetRange::numSlots, readInt (ParamIds::preset));
 
     state.hostSampleRate = processor.hostSampleRate.load (std::memory_order_relaxed);

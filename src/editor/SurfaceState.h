@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Timecode.h"
+#include "engine/TimecodeFormat.h"
 
 class GeneratorProcessor;
 
@@ -17,6 +18,9 @@ struct SurfaceState
         hands and the digital display.
     */
     Timecode shownTime;
+
+    /** How shownTime counts: the rate being sent while generating, else the chosen one. */
+    TimecodeFormat format;
 
     /** The time the generator would start from, named on the active-preset line. */
     Timecode targetTime;

@@ -35,7 +35,7 @@ namespace
         rig.setPointIn ({13, 30, 0, 0});
         rig.setParameter (ParamIds::run, 1.0f);
         rig.processBlock();
-        rig.processor.displayFrameNumber.store ((13 * 3600 + 30 * 60 + 42) * 25 + 17);
+        rig.processor.displayTime.store (GeneratorProcessor::packShownTime ((13 * 3600 + 30 * 60 + 42) * 25 + 17, FrameRateChoice::fps25));
         rig.openEditor();
         rig.tick();
         EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "running"));

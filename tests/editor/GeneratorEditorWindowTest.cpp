@@ -363,7 +363,7 @@ namespace
         EXPECT_TRUE (handAlong (picture, 0.0, 14.0, 126.0, juce::Colour (0xffff497f)));
 
         // The second hand moves by frames: 25 frames are one second.
-        rig.processor.displayFrameNumber.store ((13 * 3600 + 30 * 60 + 15) * 25 + 12);
+        rig.processor.displayTime.store (GeneratorProcessor::packShownTime ((13 * 3600 + 30 * 60 + 15) * 25 + 12, FrameRateChoice::fps25));
         const auto later = snapshot (*rig.editor);
         EXPECT_TRUE (showsText (later, displayText ("13:30:15:12"), coveredIn (*rig.editor)));
         EXPECT_TRUE (handAlong (later, (15.0 + 12.0 / 25.0) / 60.0, 14.0, 126.0, juce::Colour (0xffff497f)));

@@ -48,9 +48,9 @@ namespace
         {
             for (int i = 0; i < count; ++i)
             {
-                const auto before = rig.processor.displayFrameNumber.load();
+                const auto before = rig.processor.getShownFrameNumber();
 
-                for (int block = 0; block < 10 && rig.processor.displayFrameNumber.load() == before; ++block)
+                for (int block = 0; block < 10 && rig.processor.getShownFrameNumber() == before; ++block)
                     rig.processBlock();
             }
         }

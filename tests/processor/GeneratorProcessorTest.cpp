@@ -105,7 +105,7 @@ namespace
     TEST (ProcessorIdentity, ConstructedStateBeforeAnyPrepare)
     {
         GeneratorProcessor processor;
-        EXPECT_EQ (processor.displayFrameNumber.load(), 0);
+        EXPECT_EQ (processor.getShownFrameNumber(), 0);
         EXPECT_FALSE (processor.isGenerating.load());
         EXPECT_EQ (processor.hostSampleRate.load(), 0.0);
         for (auto& slot : processor.presetSlots)
@@ -149,7 +149,7 @@ namespace
     TEST (ProcessorPrepare, PublishesThePointInAndKeepsTheHostRate)
     {
         ProcessorHarness h (44100.0);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
         EXPECT_EQ (h.processor.hostSampleRate.load(), 44100.0);
 
         for (auto rate : { 4000.0, 0.0, -1.0, 1.0e12, std::numeric_limits<double>::infinity() })
@@ -188,7 +188,7 @@ namespace
 
         h.processor.prepareToPlay (48000.0, 512);
         EXPECT_FALSE (h.processor.isGenerating.load());
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 180'000);
     }
 
     //==============================================================================
@@ -277,7 +277,7 @@ namespace
             for (int i = 0; i < 256; ++i)
                 ASSERT_EQ (block.getSample (0, i), wanted.getSample (0, i)) << c.normalised << ", sample " << i;
 
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), frameNumberFromTimecode (expected)) << c.normalised;
+            EXPECT_EQ (h.processor.getShownFrameNumber(), frameNumberFromTimecode (expected)) << c.normalised;
         }
     }
 
@@ -291,11 +291,11 @@ namespace
         EXPECT_EQ (block.getSample (0, 0), 0.5f);
         EXPECT_EQ (block.getSample (1, 0), 0.5f);
         EXPECT_TRUE (h.processor.isGenerating.load());
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
 
         // Two frames later the display has moved on with the generator.
         h.process (4000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'002);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'002);
     }
 
     TEST (ProcessorRun, RunOffStopsAtTheNextBlockAndDisplayFollowsTheTarget)
@@ -311,12 +311,12 @@ namespace
             EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
             EXPECT_EQ (block.getMagnitude (1, 0, 512), 0.0f);
             EXPECT_FALSE (h.processor.isGenerating.load());
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+            EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
         }
 
         h.set (ParamIds::seconds, 30.0f);
         h.process (16);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'750);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'750);
     }
 
     TEST (ProcessorRun, StartsOverWhenTheTargetChangesButNotForAnEqualTime)
@@ -331,43 +331,43 @@ namespace
 
         h.set (ParamIds::run, 1.0f);
         h.process (10'000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'005);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'005);
 
         // A Point IN change restarts at the new time, and changing it back does so again.
         h.set (ParamIds::minutes, 1.0f);
         auto block = h.process (512);
         EXPECT_EQ (block.getSample (0, 0), 0.5f);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 451'500);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 451'500);
         h.process (10'000);
         h.set (ParamIds::minutes, 0.0f);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
 
         // Selecting a filled preset restarts at its time.
         h.process (10'000);
         h.set (ParamIds::preset, 1.0f);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'000);
         h.process (10'000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'005);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'005);
 
         // Another preset with the same time does not interrupt the running code.
         h.set (ParamIds::preset, 2.0f);
         h.process (2'000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'006);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'006);
 
         // Saving into the selected preset changes the target at once.
         h.setPointIn ({ 3, 0, 0, 0 });
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'006);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'006);
         h.processor.savePointInToPreset (2);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 270'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 270'000);
 
         // A preset holding another time restarts there.
         h.set (ParamIds::preset, 3.0f);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 180'000);
     }
 
     // Blocks of no samples, of no channels, of one channel, and with a MIDI
@@ -412,7 +412,7 @@ namespace
 
             EXPECT_TRUE (h.processor.isGenerating.load());
             // One frame is 1,920 samples at 48 kHz.
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000 + samplesSent / 1920) << samplesSent;
+            EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000 + samplesSent / 1920) << samplesSent;
         }
     }
 

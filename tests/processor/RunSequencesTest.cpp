@@ -173,7 +173,7 @@ namespace
         }
 
         EXPECT_EQ (h.processor.isGenerating.load(), c.generatingAfter);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), c.shownAfter);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), c.shownAfter);
         EXPECT_EQ (follower.running(), c.generatingAfter);
         EXPECT_EQ (follower.displayedFrame(), c.shownAfter);
     }
