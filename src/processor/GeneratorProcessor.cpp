@@ -93,7 +93,7 @@ namespace
         return juce::jlimit (0, FrameRateChoice::numChoices - 1, truncatedParameterValue (rawValue));
     }
 
-    /** A state saved before a parameter existed has no PARAM for it: such a
+    /** A state saved before a parameter was added has no PARAM for it: such a
         parameter takes its default, not whatever value it held before.
     */
     void addMissingParameters (juce::ValueTree& state, juce::AudioProcessor& processor)
@@ -102,7 +102,8 @@ namespace
         {
             auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
 
-            if (withId == nullptr || state.getChildWithProperty ("id", withId->paramID).isValid())
+            if (withId == nullptr || withId->getVersionHint() <= ParamIds::versionHint
+                || state.getChildWithProperty ("id", withId->paramID).isValid())
                 continue;
 
             juce::ValueTree param ("PARAM");

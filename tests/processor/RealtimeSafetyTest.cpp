@@ -143,6 +143,48 @@ namespace
         EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
     }
 
+    // Every frame rate, a change of rate while running (into and out of
+    // drop-frame, at labels the new rate lacks), the level, and user bits
+    // fixed and as a date across midnight.
+    TEST (RealtimeSafety, RatesLevelsAndUserBitsNeitherAllocateNorLock)
+    {
+        ProcessorHarness h (48000.0, 1024);
+        h.processor.setFixedUserBits (0x12345678);
+        h.processor.setUserBitsDate ({ 2030, 12, 31 });
+        h.setPointIn ({ 23, 59, 58, 27 });
+        juce::AudioBuffer<float> buffer (2, 1024);
+        juce::MidiBuffer midi;
+        long totalAllocations = 0, totalLocks = 0, blocks = 0;
+
+        auto run = [&] (int numSamples)
+        {
+            buffer.setSize (2, numSamples, false, false, true);
+            const auto c = processCounted (h.processor, buffer, midi);
+            totalAllocations += c.allocations;
+            totalLocks += c.locks;
+            ++blocks;
+        };
+
+        h.set (ParamIds::run, 1.0f);
+
+        for (int rate = 0; rate < FrameRateChoice::numChoices; ++rate)
+        {
+            h.set (ParamIds::frameRate, (float) rate);
+            h.set (ParamIds::level, -40.0f + 7.0f * (float) rate);
+            h.set (ParamIds::userBits, (float) (rate % 3));
+            for (int i = 0; i < 40; ++i) run (1 + (i * 53) % 1024);
+        }
+
+        h.set (ParamIds::run, 0.0f);
+        run (512);
+        h.set (ParamIds::frameRate, (float) FrameRateChoice::fps29_97DropFrame);
+        h.set (ParamIds::run, 1.0f);                 // a start at a drop-frame rate, across midnight
+        for (int i = 0; i < 100; ++i) run (1 + (i * 97) % 1024);
+
+        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+    }
+
     // The MIDI and transport paths: notes that start and stop the code, a
     // note pressed again, the stop key with RUN off and on, the controllers
     // that release every note and those that change nothing, events beyond

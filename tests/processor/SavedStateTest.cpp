@@ -7,18 +7,6 @@
 
 namespace
 {
-    juce::MemoryBlock saveState (GeneratorProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void restore (GeneratorProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     std::vector<int32_t> slotsOf (const GeneratorProcessor& p)
     {
         std::vector<int32_t> v;
