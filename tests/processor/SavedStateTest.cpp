@@ -447,6 +447,34 @@ namespace
         EXPECT_EQ (p.parameters.getRawParameterValue ("RATE_EXPECT")->load(), 2.0f);
         EXPECT_EQ (p.parameters.getRawParameterValue ("RUN")->load(), 1.0f);
 
-        EXPECT_EQ (saveState (p), fixture);
+        // Saved again, it holds every attribute and parameter of the fixture
+        // with its value, and besides them only what later versions added,
+        // at their defaults.
+        const auto xmlOf = [] (const juce::MemoryBlock& b)
+        { return juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize()); };
+        const auto before = xmlOf (fixture);
+        const auto after = xmlOf (saveState (p));
+        ASSERT_NE (before, nullptr);
+        ASSERT_NE (after, nullptr);
+
+        juce::StringPairArray added;
+        for (int i = 0; i < after->getNumAttributes(); ++i)
+            if (! before->hasAttribute (after->getAttributeName (i)))
+                added.set (after->getAttributeName (i), after->getAttributeValue (i));
+            else
+                EXPECT_EQ (after->getAttributeValue (i), before->getStringAttribute (after->getAttributeName (i)));
+
+        for (auto* param : after->getChildIterator())
+        {
+            const auto id = param->getStringAttribute ("id");
+            if (auto* old = before->getChildByAttribute ("id", id))
+                EXPECT_EQ (param->getStringAttribute ("value"), old->getStringAttribute ("value")) << id;
+            else
+                added.set (id, param->getStringAttribute ("value"));
+        }
+
+        EXPECT_EQ (after->getNumAttributes() - (int) added.size() + 3, before->getNumAttributes());
+        EXPECT_EQ (added.getDescription(),
+                   "TOVI_USER_BITS = 00000000, TOVI_DATE = 2000-01-01, FRAME_RATE = 2, LEVEL = -6.02059984, USER_BITS = 0");
     }
 }
