@@ -5,6 +5,7 @@
 #include "TimecodeCounting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -84,6 +85,18 @@ namespace
         }
     }
 
+    /** Where the first bit of a frame at a new step begins, from where it
+        would have begun at the old one: the same time since the frame
+        boundary, in the new bits. Rounded down to a multiple of 2^-52 no
+        larger than the step, as every bit start of the clock is, so that the
+        table takes it up.
+    */
+    double carryIntoStep (double phase, double oldStep, double newStep) noexcept
+    {
+        const auto units = std::floor (phase / oldStep * newStep * 0x1p52);
+        return std::min (units, std::floor (newStep * 0x1p52)) * 0x1p-52;
+    }
+
     /** Writes samples [0, numSamples) (at most 32), `before` with the sign
         turned where bit i of `turned` is set, with vectors of Lanes and
         narrower ones for the rest. No branch depends on the bits.
@@ -132,7 +145,8 @@ namespace
 
 LtcGenerator::LtcGenerator() noexcept
 {
-    bitShapes.build (bitStep);
+    for (size_t r = 0; r < rateShapes.size(); ++r)
+        rateShapes[r].build (ltcBitsPerSecond (static_cast<FrameRate> (r)) / sampleRate);
 
     for (int bytes : { 64, 32, (int) sizeof (Lanes4) })
         if (useVectorBytes (bytes))
@@ -144,6 +158,10 @@ void LtcGenerator::prepare (double hostSampleRate) noexcept
     // std::max would keep a NaN if it came first; this form turns it into the floor.
     sampleRate = (hostSampleRate > lowestSampleRate) ? hostSampleRate : lowestSampleRate;
     stopGenerator();
+
+    for (size_t r = 0; r < rateShapes.size(); ++r)
+        rateShapes[r].build (ltcBitsPerSecond (static_cast<FrameRate> (r)) / sampleRate);
+
     setBitStep (ltcBitsPerSecond (frameFormat.timecode.rate) / sampleRate);
 }
 
@@ -155,16 +173,70 @@ void LtcGenerator::setBitStep (double newBitStep) noexcept
     ahead.lowestShift = 0.0;
     ahead.highestShift = -1.0; // the layout ahead was for the old step
     bitStep = newBitStep;
-    bitShapes.build (bitStep);
+
+    for (const auto& table : rateShapes)
+    {
+        if (table.isBuiltFor (bitStep))
+        {
+            bitShapes = &table;
+            return;
+        }
+    }
+
+    otherShapes.build (bitStep);
+    bitShapes = &otherShapes;
+}
+
+void LtcGenerator::useStepOfRate (FrameRate rate) noexcept
+{
+    // Only where nothing is worked out ahead at the old step, or where it is
+    // worked out again at once.
+    bitStep = ltcBitsPerSecond (rate) / sampleRate;
+    bitShapes = &rateShapes[static_cast<size_t> (rate)];
+    ahead.lowestShift = 0.0;
+    ahead.highestShift = -1.0;
+}
+
+void LtcGenerator::changeFrameFormatAtNextFrame (const LtcFrameFormat& newFormat) noexcept
+{
+    nextFormat = newFormat;
+    formatChangePending = newFormat != frameFormat;
+
+    if (! running && formatChangePending)
+        takeUpNextFormat (false);
+}
+
+bool LtcGenerator::takeUpNextFormat (bool atMidnight) noexcept
+{
+    formatChangePending = false;
+    const auto oldRate = frameFormat.timecode.rate;
+    frameFormat = nextFormat;
+
+    if (atMidnight && frameFormat.userBitsHoldDate)
+        frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+
+    current = timecodeAtRate (current, frameFormat.timecode);
+
+    if (frameFormat.timecode.rate == oldRate)
+        return false;
+
+    useStepOfRate (frameFormat.timecode.rate);
+    return true;
+}
+
+void LtcGenerator::setLevel (float amplitude) noexcept
+{
+    // Written as comparisons, so that a NaN becomes 0.
+    level = amplitude > 0.0f ? (amplitude < 1.0f ? amplitude : 1.0f) : 0.0f;
 }
 
 void LtcGenerator::startGenerator (const Timecode& t) noexcept
 {
+    // Stopping first takes up a format still waiting for its frame.
+    stopGenerator();
     current = t;
     frameBits = buildLtcFrame (t, frameFormat);
-    clock = {};
-    clockInAhead = false;
-    ahead.valid = false;
+    midnightsPassed = 0;
     running = true;
 }
 
@@ -174,6 +246,9 @@ void LtcGenerator::stopGenerator() noexcept
     clock = {};
     clockInAhead = false;
     ahead.valid = false;
+
+    if (formatChangePending)
+        takeUpNextFormat (false);
 }
 
 LtcGenerator::BitClock LtcGenerator::getBitClock() const noexcept
@@ -222,11 +297,13 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
     auto* left = buffer.getWritePointer (0, start);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr;
-    useShapes = useShapes && rendersByRuns();
 
     for (int done = 0; done < numSamples;)
     {
-        if (useShapes && (ahead.valid || takeUpFrameAhead()))
+        // A change of rate at a frame's end may change whether the table serves.
+        const auto byRuns = useShapes && rendersByRuns();
+
+        if (byRuns && (ahead.valid || takeUpFrameAhead()))
         {
             if (right != nullptr)
                 renderFrameAhead<true, Lanes4> (left + done, right + done, numSamples - done);
@@ -238,7 +315,7 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
         // A bit that the table cannot take up goes sample by sample to its
         // end; the next one starts where the table can.
-        const auto n = renderSampleBySample (left + done, numSamples - done, useShapes);
+        const auto n = renderSampleBySample (left + done, numSamples - done, byRuns);
 
         if (right != nullptr)
             juce::FloatVectorOperations::copy (right + done, left + done, n);
@@ -262,6 +339,7 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
     auto startToggled = clock.bitStartToggled;
     auto startPhase = clock.bitStartPhase;
     auto intoBit = clock.samplesIntoBit;
+    const auto amplitude = level;
     int i = 0;
 
     while (i < numSamples)
@@ -293,7 +371,10 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
             if (++index == bitsPerFrame)
             {
                 index = 0;
-                advanceFrame();
+                const auto oldStep = bitStep;
+
+                if (advanceFrame())
+                    phase = carryIntoStep (phase, oldStep, bitStep);
             }
 
             midToggled = false;
@@ -328,13 +409,13 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
     const auto startPhase = c.bitStartToggled ? c.bitStartPhase : c.bitPhase;
     const auto n = c.bitStartToggled ? c.samplesIntoBit : 0;
 
-    if (! bitShapes.coversStartPhase (startPhase))
+    if (! bitShapes->coversStartPhase (startPhase))
         return false;
 
-    const auto shapeIndex = bitShapes.find (startPhase);
-    const auto& shape = bitShapes[shapeIndex];
+    const auto shapeIndex = bitShapes->find (startPhase);
+    const auto& shape = (*bitShapes)[shapeIndex];
 
-    if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != c.bitPhase
+    if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes->phaseAt (shapeIndex, startPhase, n) != c.bitPhase
                              || c.midBitToggled != (n > shape.middle && frameBits[(size_t) c.bitIndex] != 0))
                           : c.midBitToggled)
         return false;
@@ -409,15 +490,15 @@ void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeI
     bool exact = firstBit == 0;
     const auto keepShape = [&] (double phase, int k)
     {
-        lowest = juce::jmax (lowest, bitShapes.lowestStart (k) - phase);
-        highest = juce::jmin (highest, bitShapes.highestStart (k) - phase);
+        lowest = juce::jmax (lowest, bitShapes->lowestStart (k) - phase);
+        highest = juce::jmin (highest, bitShapes->highestStart (k) - phase);
     };
 
     int32_t samples = 0;
 
     for (int i = 0; i < a.numBits; ++i)
     {
-        const auto& shape = bitShapes[shapeIndex];
+        const auto& shape = (*bitShapes)[shapeIndex];
         a.bitStart[(size_t) i] = samples;
         a.bitMiddle[(size_t) i] = samples + shape.middle;
         a.bitStartPhase[(size_t) i] = startPhase;
@@ -425,8 +506,8 @@ void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeI
         exact = exact && shape.exactAdvance;
         keepShape (startPhase, shapeIndex);
         samples += shape.length;
-        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
-        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
+        startPhase = bitShapes->nextStartPhase (shapeIndex, startPhase);
+        shapeIndex = bitShapes->nextShape (shapeIndex, startPhase);
     }
 
     keepShape (startPhase, shapeIndex);
@@ -450,8 +531,40 @@ void LtcGenerator::nextFrameAhead() noexcept
     auto& a = ahead;
     const auto last = a.bitStart[(size_t) a.numBits] - 1;
     const auto negative = a.negativeAt (last);
-    advanceFrame();
-    workOutFrameAhead (0, a.nextStartPhase + a.phaseShift, a.nextShape, negative);
+    const auto oldStep = bitStep;
+    auto startPhase = a.nextStartPhase + a.phaseShift;
+
+    if (! advanceFrame())
+    {
+        workOutFrameAhead (0, startPhase, a.nextShape, negative);
+        return;
+    }
+
+    // A new rate: the frame starts at the new step, with its table.
+    startPhase = carryIntoStep (startPhase, oldStep, bitStep);
+
+    if (rendersByRuns())
+    {
+        workOutFrameAhead (0, startPhase, bitShapes->find (startPhase), negative);
+        return;
+    }
+
+    // A rate whose frames the table cannot hold: the clock stands at the
+    // start of the frame, and the rest goes sample by sample.
+    clock = {};
+    clock.bitPhase = startPhase;
+    clock.bitStartPhase = startPhase;
+    clock.level = negative ? -1.0f : 1.0f;
+    clockInAhead = false;
+    a.valid = false;
+}
+
+void LtcGenerator::renderRestBySample (float* left, float* right, int numSamples) noexcept
+{
+    const auto n = renderSampleBySample (left, numSamples, false);
+
+    if (right != nullptr)
+        juce::FloatVectorOperations::copy (right, left, n);
 }
 
 template <bool stereo, typename Lanes>
@@ -459,7 +572,7 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
 {
     jassert (ahead.valid && numSamples > 0);
     auto& a = ahead;
-    const auto half = bitsOf (amplitude);
+    const auto half = bitsOf (level);
     auto position = a.position;
 
     const auto signsFrom = [&a] (int sample)
@@ -490,6 +603,12 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
             {
                 nextFrameAhead();
                 position = 0;
+
+                if (! a.valid)
+                {
+                    renderRestBySample (left + done, stereo ? right + done : nullptr, numSamples - done);
+                    return;
+                }
             }
         }
     }
@@ -523,9 +642,9 @@ LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
     c.bitIndex = a.firstBit + bit;
     c.bitStartPhase = startPhase;
     c.samplesIntoBit = n;
-    c.bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
+    c.bitPhase = bitShapes->phaseAt (shapeIndex, startPhase, n);
     c.bitStartToggled = n > 0;
-    c.midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
+    c.midBitToggled = n > (*bitShapes)[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
     return c;
 }
 
@@ -587,13 +706,21 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
     return false;
 }
 
-void LtcGenerator::advanceFrame() noexcept
+bool LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;
     current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
+    const auto atMidnight = current == Timecode{};
 
-    if (frameFormat.userBitsHoldDate && current == Timecode{})
-        frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+    if (atMidnight)
+    {
+        ++midnightsPassed;
 
+        if (frameFormat.userBitsHoldDate)
+            frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+    }
+
+    const auto stepChanged = formatChangePending && takeUpNextFormat (atMidnight);
     frameBits = buildLtcFrame (current, frameFormat);
+    return stepChanged;
 }

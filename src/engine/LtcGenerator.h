@@ -8,8 +8,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** Turns a running sequence of LTC frames into a biphase-mark square wave of
-    amplitude 0.5, one sample at a time, 80 bits a frame: 2,000 bits per second at
-    the plug-in's 25 fps.
+    amplitude 0.5 (or the level set), one sample at a time, 80 bits a frame:
+    2,000 bits per second at the plug-in's 25 fps, 80 x the frame rate at the
+    others.
 
     The bit clock is a double-precision fraction of a bit, so a bit need not
     last a whole number of samples; the remainder carries into the next bit and
@@ -26,7 +27,7 @@ struct LtcGenerator
 {
     static constexpr double bitsPerSecond = 2000.0;
     static constexpr double lowestSampleRate = 8000.0;
-    static constexpr float amplitude = 0.5f;
+    static constexpr float defaultLevel = 0.5f;
     static constexpr int bitsPerFrame = 80;
     static constexpr int longestFrameAhead = 16384; // samples of a frame worked out at once
 
@@ -49,28 +50,65 @@ struct LtcGenerator
         int32_t samplesIntoBit = 0;
     };
 
-    /** Rate, drop-frame and user bits of the frames sent: the plug-in's 25 fps
-        by default. prepare() takes the bit rate from it and startGenerator()
-        the layout, so set it before both. With a date in the user bits, the
-        date moves on here at midnight.
-    */
-    LtcFrameFormat frameFormat;
-
+    /** Builds the bit tables of every frame rate at 48 kHz: not for the audio thread. */
     LtcGenerator() noexcept;
 
-    /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and stops. */
+    /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and
+        stops. Works out the bit tables of every frame rate at this rate, so
+        that a change of rate later costs nothing: not for the audio thread.
+    */
     void prepare (double hostSampleRate) noexcept;
 
-    /** Starts, or starts over, at a valid Timecode: the next sample begins bit 0. */
+    /** Starts, or starts over, at a Timecode valid in the frame format: the
+        next sample begins bit 0. A change of format still waiting for its
+        frame takes effect here, before the first frame.
+    */
     void startGenerator (const Timecode& t) noexcept;
 
+    /** Stops; a change of format still waiting takes effect. */
     void stopGenerator() noexcept;
+
+    /** Rate, drop-frame and user bits of the frames being sent (or, stopped,
+        to be sent): the plug-in's 25 fps, user bits 0, by default. With a
+        date in the user bits, the date moves on here at each midnight.
+    */
+    const LtcFrameFormat& getFrameFormat() const noexcept { return frameFormat; }
+
+    /** Sends frames in a new format. While running, the frame under way (the
+        one in `current`, even if none of its samples are out yet) ends at the
+        old rate; the next starts at the new rate's bit rate, labelled with the
+        time it would have had in the old counting, moved by timecodeAtRate()
+        where the new format lacks it, and carries the new user bits. A date
+        in them is the date of the day under way when this is called: if that
+        next frame is midnight, it carries the day after. A later call before
+        that frame replaces the change; one with the format being sent
+        cancels it. Stopped, the format takes effect at once and prepare()
+        keeps it. Real-time safe: no allocation, no lock.
+    */
+    void changeFrameFormatAtNextFrame (const LtcFrameFormat& newFormat) noexcept;
+
+    /** True while a change of format waits for the end of the frame under way. */
+    bool isFrameFormatChangePending() const noexcept { return formatChangePending; }
+
+    /** The midnights the frames have passed since startGenerator(): a run's
+        date is its first date this many days on.
+    */
+    int32_t getMidnightsPassed() const noexcept { return midnightsPassed; }
+
+    /** The peak of the signal, from the next sample on, running or not:
+        0 ... 1, anything else (NaN included) clamped into that range. At the
+        default 0.5 the samples are exactly +0.5f and -0.5f.
+    */
+    void setLevel (float amplitude) noexcept;
+    float getLevel() const noexcept { return level; }
 
     /** The bit clock's step: bits per sample. */
     double getBitStep() const noexcept { return bitStep; }
 
-    /** Sets the bit clock's step, from the next sample on, and builds the
-        table of bit shapes for it. prepare() sets it from the rate.
+    /** Sets the bit clock's step, from the next sample on, and takes the
+        table of bit shapes for it: a frame rate's ready-made one, else one
+        built now (which takes long: not for the audio thread). prepare()
+        and a change of format set it from the rate.
     */
     void setBitStep (double newBitStep) noexcept;
 
@@ -105,7 +143,7 @@ struct LtcGenerator
     */
     bool rendersByRuns() const noexcept
     {
-        return bitShapes.isBuiltFor (bitStep) && bitShapes.longestBit() * bitsPerFrame <= longestFrameAhead;
+        return bitShapes->isBuiltFor (bitStep) && bitShapes->longestBit() * bitsPerFrame <= longestFrameAhead;
     }
 
     /** Makes renderSamples() write with vectors of this many bytes (16, 32 or
@@ -119,10 +157,23 @@ struct LtcGenerator
     int vectorBytes() const noexcept { return storeBytes; }
 
 private:
-    double bitStep = bitsPerSecond / 48000.0;
+    static constexpr int numFrameRates = static_cast<int> (FrameRate::fps23_976) + 1;
 
-    // How bits cross the samples at bitStep.
-    BitShapeTable bitShapes;
+    double bitStep = bitsPerSecond / 48000.0;
+    float level = defaultLevel;
+
+    LtcFrameFormat frameFormat;
+    LtcFrameFormat nextFormat; // what the next frame is to carry, while formatChangePending
+    bool formatChangePending = false;
+    int32_t midnightsPassed = 0;
+
+    // How bits cross the samples: one table for each frame rate at the
+    // sample rate, worked out ahead because a table takes far longer to work
+    // out than a block has; another for a step that is none of theirs.
+    // bitShapes points at the one of bitStep.
+    std::array<BitShapeTable, numFrameRates> rateShapes;
+    BitShapeTable otherShapes;
+    const BitShapeTable* bitShapes = &rateShapes[static_cast<size_t> (FrameRate::fps25)];
 
     // While a frame is worked out ahead, the renderer only counts the samples
     // out there, and the clock is worked out from it when it is needed.
@@ -180,12 +231,17 @@ private:
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
     void workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept;
     [[gnu::noinline]] void nextFrameAhead() noexcept;
+    [[gnu::noinline]] void renderRestBySample (float* left, float* right, int numSamples) noexcept;
     template <bool stereo, typename Lanes>
     forcedinline void renderFrameAhead (float* left, float* right, int numSamples) noexcept;
     int bitUnderWayAhead() const noexcept;
     BitClock clockFromAhead (int bit) const noexcept;
     void settleClock() noexcept;
 
-    /** Moves current on by one frame in frameFormat and lays out its bits. */
-    void advanceFrame() noexcept;
+    /** Moves current on by one frame in frameFormat, or into the format
+        waiting, and lays out its bits; true when the bit step changed.
+    */
+    bool advanceFrame() noexcept;
+    bool takeUpNextFormat (bool atMidnight) noexcept;
+    void useStepOfRate (FrameRate rate) noexcept;
 };

@@ -54,6 +54,17 @@ bool isValidTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
            t.frames >= 0 && t.frames < framesPerSecondCount (format.rate) && !isDroppedTimecode (t, format);
 }
 
+Timecode timecodeAtRate (const Timecode& label, const TimecodeFormat& format) noexcept
+{
+    auto t = label;
+    t.frames = juce::jlimit (0, framesPerSecondCount (format.rate) - 1, t.frames);
+
+    if (isDroppedTimecode (t, format))
+        t.frames = 2;
+
+    return t;
+}
+
 juce::String formatTimecode (const Timecode& t, const TimecodeFormat& format)
 {
     return juce::String::formatted (format.usesDropFrame() ? "%02d:%02d:%02d;%02d" : "%02d:%02d:%02d:%02d", t.hours,

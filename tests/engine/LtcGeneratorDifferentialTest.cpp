@@ -74,16 +74,18 @@ namespace
     /** Both generators set up alike for the case: frame format, then prepare(). */
     void prepareAlike (const RateCase& c, std::initializer_list<LtcGenerator*> generators)
     {
+        LtcFrameFormat format;
+        format.timecode = {c.frameRate, c.dropFrame};
+
+        if (c.date)
+        {
+            format.userBits = userBitsFromDate ({2024, 12, 31});
+            format.userBitsHoldDate = true;
+        }
+
         for (auto* g : generators)
         {
-            g->frameFormat.timecode = {c.frameRate, c.dropFrame};
-
-            if (c.date)
-            {
-                g->frameFormat.userBits = userBitsFromDate ({2024, 12, 31});
-                g->frameFormat.userBitsHoldDate = true;
-            }
-
+            g->changeFrameFormatAtNextFrame (format);
             g->prepare (c.sampleRate);
         }
     }
@@ -116,7 +118,7 @@ namespace
         if (! fast->useVectorBytes (vectorBytes))
             return "no vectors of " + std::to_string (vectorBytes) + " bytes";
 
-        const auto format = fast->frameFormat.timecode;
+        const auto format = fast->getFrameFormat().timecode;
 
         const auto numChannels = pick (1, 3);
         juce::AudioBuffer<float> a (numChannels, bufferLength), b (numChannels, bufferLength);
@@ -246,7 +248,7 @@ namespace
 
             if (c.date)
             {
-                EXPECT_EQ (fast.frameFormat.userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
+                EXPECT_EQ (fast.getFrameFormat().userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
             }
         }
     }
@@ -327,7 +329,9 @@ namespace
             for (double rate : {44100.0, 48000.0, 192000.0})
             {
                 LtcGenerator g;
-                g.frameFormat.timecode.rate = frameRate;
+                LtcFrameFormat format;
+                format.timecode.rate = frameRate;
+                g.changeFrameFormatAtNextFrame (format);
                 g.prepare (rate);
                 EXPECT_TRUE (g.rendersByRuns()) << frameRateName (frameRate) << " fps at " << rate;
             }
