@@ -10,4 +10,5 @@ tovi_add_sources (
     ${CMAKE_CURRENT_LIST_DIR}/StaticSurfaceLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SurfaceDrawing.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SurfaceState.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UserBitsPanel.cpp
     ${CMAKE_CURRENT_LIST_DIR}/WindowBuffer.cpp)

@@ -22,7 +22,10 @@ struct SurfaceState
     /** How shownTime counts: the rate being sent while generating, else the chosen one. */
     TimecodeFormat format;
 
-    /** The time the generator would start from, named on the active-preset line. */
+    /** How FRAME_RATE counts: the rate that the hint names and that targetTime is written in. */
+    TimecodeFormat chosenFormat;
+
+    /** The time the generator would start from at the chosen rate, named on the active-preset line. */
     Timecode targetTime;
 
     /** The PRESET value, 0 (manual) ... 127. */
