@@ -107,7 +107,7 @@ namespace
 
         const char* ids[] = { "HOURS", "MINUTES", "SECONDS", "FRAMES" };
         const char* names[] = { "Point IN Hours", "Point IN Minutes", "Point IN Seconds", "Point IN Frames" };
-        const double maxima[] = { 23, 59, 59, 24 };
+        const double maxima[] = { 23, 59, 59, 29 };
         const double values[] = { 5, 42, 0, 0 };
 
         for (size_t i = 0; i < 4; ++i)

@@ -77,12 +77,49 @@ namespace
         return groups;
     }
 
+    /** Where the signal changes sign: bit n is set where sample n differs in
+        sign from sample n - 1.
+    */
+    struct Turns
+    {
+        std::vector<bool> at;
+        bool lastNegative = false;
+
+        size_t size() const { return at.size(); }
+        bool operator[] (size_t i) const { return at[i]; }
+    };
+
+    void addTurns (Turns& turns, const float* samples, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const bool negative = samples[i] < 0.0f;
+            turns.at.push_back (! turns.at.empty() && negative != turns.lastNegative);
+            turns.lastNegative = negative;
+        }
+    }
+
+    /** libltc's estimate of where a frame starts is a few samples out; every
+        frame starts with a change of sign, so the nearest one (transitions
+        are at least ten samples apart at these rates) is where it starts.
+    */
+    int64_t snapToTurn (const Turns& turns, int64_t estimate)
+    {
+        for (int64_t d = 0; d <= 5; ++d)
+            for (const auto at : { estimate - d, estimate + d })
+                if (at >= 0 && at < (int64_t) turns.size() && turns[(size_t) at])
+                    return at;
+
+        return -1;
+    }
+
     /** Frames that count on by one from `first` in the rate's counting, frame k
-        starting within `tolerance` samples of k frames of the ideal clock after
-        firstSample. Returns the first fault, or an empty string.
+        (after the first, whose start libltc estimates too roughly) starting
+        within one sample of k frames of the ideal clock after firstSample.
+        Returns the first fault, or an empty string.
     */
     std::string checkFramesAtRate (const std::vector<DecodedFrame>& frames, Timecode expected, const Rate& rate,
-                                   double sampleRate, int64_t firstSample, double tolerance = 2.0)
+                                   double sampleRate, int64_t firstSample, const Turns* turns = nullptr)
     {
         for (size_t k = 0; k < frames.size(); ++k)
         {
@@ -95,8 +132,11 @@ namespace
             if (f.time != expected)
                 return where.str() + "expected " + formatTimecode (expected).toStdString();
 
-            if (std::abs ((double) f.startSample - ideal) > tolerance)
-                return where.str() + "starts at " + std::to_string (f.startSample) + ", ideal "
+            const auto start = turns != nullptr ? snapToTurn (*turns, f.startSample) : f.startSample;
+            const auto tolerance = turns != nullptr ? 1.0 : 4.0;
+
+            if (k > 0 && std::abs ((double) start - ideal) > tolerance)
+                return where.str() + "starts at " + std::to_string (start) + ", ideal "
                        + std::to_string (ideal);
 
             if (bitOf (f, 10) != rate.dropFrame)
@@ -115,7 +155,7 @@ namespace
         size and decodes channel 0; both channels must agree.
     */
     std::vector<DecodedFrame> renderAndDecode (ProcessorHarness& h, double sampleRate, const Rate& rate,
-                                               int64_t numSamples, int maxBlock = 1024)
+                                               int64_t numSamples, Turns* turns = nullptr, int maxBlock = 1024)
     {
         LtcDecoding decoder (sampleRate, (double) rate.numerator / (double) rate.denominator);
         std::vector<DecodedFrame> frames;
@@ -135,6 +175,9 @@ namespace
 
             decoder.write (buffer.getReadPointer (0), (size_t) n);
             done += n;
+
+            if (turns != nullptr)
+                addTurns (*turns, buffer.getReadPointer (0), n);
 
             for (auto& f : decoder.takeFrames())
                 frames.push_back (f);
@@ -172,11 +215,12 @@ namespace
         h.set (ParamIds::run, 1.0f);
 
         const int64_t frames = (int64_t) c.seconds * c.rate.numerator / c.rate.denominator;
-        auto decoded = renderAndDecode (h, c.sampleRate, c.rate, samplesForFrames (frames + 1, c.rate, c.sampleRate));
+        Turns turns;
+        auto decoded = renderAndDecode (h, c.sampleRate, c.rate, samplesForFrames (frames + 1, c.rate, c.sampleRate), &turns);
 
         ASSERT_GE ((int64_t) decoded.size(), frames);
         decoded.resize ((size_t) frames);
-        EXPECT_EQ (checkFramesAtRate (decoded, c.start, c.rate, c.sampleRate, 0), "");
+        EXPECT_EQ (checkFramesAtRate (decoded, c.start, c.rate, c.sampleRate, 0, &turns), "");
     }
 
     std::vector<ClockCase> clockCases()
@@ -193,10 +237,10 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Rates, EveryRate, testing::ValuesIn (clockCases()),
-                              [] (const auto& info)
+                              [] (const auto& caseInfo)
                               {
-                                  return std::string (info.param.name) + "At"
-                                         + std::to_string ((int) info.param.sampleRate);
+                                  return std::string (caseInfo.param.name) + "At"
+                                         + std::to_string ((int) caseInfo.param.sampleRate);
                               });
 
     // Drop-frame leaves out 00 and 01 at the start of every minute but the tenth.
@@ -276,13 +320,19 @@ namespace
 
             const auto decoded = decodeLtc (signal, sampleRate, 30.0);
             ASSERT_GE (decoded.size(), 12u);
+            Turns turns;
+            addTurns (turns, signal.data(), (int) signal.size());
 
             std::vector<DecodedFrame> oldRate (decoded.begin(), decoded.begin() + 4);
-            EXPECT_EQ (checkFramesAtRate (oldRate, c.start, from, sampleRate, 0), "");
+            EXPECT_EQ (checkFramesAtRate (oldRate, c.start, from, sampleRate, 0, &turns), "");
 
-            const auto changeAt = samplesForFrames (4, from, sampleRate) - 8;
+            // The first frame at the new rate starts where the old clock ends
+            // its fourth frame; the next ones follow at the new rate from there.
+            const auto changeAt = snapToTurn (turns, decoded[4].startSample);
+            EXPECT_NEAR ((double) changeAt, 4.0 * sampleRate * (double) from.denominator / (double) from.numerator, 1.0);
+            EXPECT_EQ (decoded[4].time, c.afterChange);
             std::vector<DecodedFrame> newRate (decoded.begin() + 4, decoded.begin() + 12);
-            EXPECT_EQ (checkFramesAtRate (newRate, c.afterChange, to, sampleRate, changeAt), "");
+            EXPECT_EQ (checkFramesAtRate (newRate, c.afterChange, to, sampleRate, changeAt, &turns), "");
         }
     }
 
