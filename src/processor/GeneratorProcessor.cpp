@@ -202,7 +202,8 @@ void GeneratorProcessor::prepareToPlay (double sampleRate, int)
     isGenerating.store (false, std::memory_order_relaxed);
 
     const auto format = getTimecodeFormat();
-    displayTime.store (packShownTime (frameNumberFromTimecode (getTargetTimecode(), format), frameRateChoiceOf (format)),
+    displayTime.store (packShownTime (frameNumberFromTimecode (timecodeAtRate (getPointInTimecode(), format), format),
+                                      frameRateChoiceOf (format)),
                        std::memory_order_relaxed);
 }
 

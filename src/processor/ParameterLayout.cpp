@@ -33,7 +33,6 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                                                                                              LevelRange::highestDecibels),
                                                              LevelRange::defaultDecibels,
                                                              juce::AudioParameterFloatAttributes()
-                                                                 .withLabel ("dB")
                                                                  .withStringFromValueFunction ([] (float v, int)
                                                                  {
                                                                      return juce::String (v, 1) + " dB";

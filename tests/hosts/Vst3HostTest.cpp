@@ -45,7 +45,7 @@ namespace
         setInteger (plugin, "Point IN Hours", t.hours, 23);
         setInteger (plugin, "Point IN Minutes", t.minutes, 59);
         setInteger (plugin, "Point IN Seconds", t.seconds, 59);
-        setInteger (plugin, "Point IN Frames", t.frames, 24);
+        setInteger (plugin, "Point IN Frames", t.frames, 29);
     }
 
     /** Runs the hosted plug-in block by block and keeps what it sends. */
@@ -364,7 +364,7 @@ namespace
             {"Point IN Hours", 7.0f / 23.0f},
             {"Point IN Minutes", 6.0f / 59.0f},
             {"Point IN Seconds", 5.0f / 59.0f},
-            {"Point IN Frames", 4.0f / 24.0f},
+            {"Point IN Frames", 4.0f / 29.0f},
             {"LTC Run", 1.0f},
             {"Timecode Preset", 5.0f / 127.0f},
             {"Expected Host Sample Rate", 1.0f},

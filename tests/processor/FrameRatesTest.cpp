@@ -1,5 +1,6 @@
 #include "support/CaseName.h"
 #include "support/LtcDecoding.h"
+#include "support/RateCounting.h"
 #include "support/ProcessorHarness.h"
 #include "support/StateBlob.h"
 
@@ -14,110 +15,13 @@
 // them: rendered through processBlock and read back with libltc.
 namespace
 {
-    /** A rate as the tests know it, written out here rather than taken from the
-        product: label count, real rate as a fraction, drop-frame.
-    */
-    struct Rate
-    {
-        const char* name;
-        int choice;      // the FRAME_RATE index
-        int labels;      // frame labels in a second
-        int64_t numerator, denominator;
-        bool dropFrame;
-    };
-
-    const Rate rates[] = {
-        { "fps23_976", 0, 24, 24000, 1001, false },
-        { "fps24", 1, 24, 24, 1, false },
-        { "fps25", 2, 25, 25, 1, false },
-        { "fps29_97df", 3, 30, 30000, 1001, true },
-        { "fps29_97", 4, 30, 30000, 1001, false },
-        { "fps30", 5, 30, 30, 1, false },
-    };
-
-    /** The label after t in a rate's counting, written for the tests: drop-frame
-        leaves out frames 00 and 01 of every minute but the tenth.
-    */
-    Timecode nextLabel (Timecode t, const Rate& rate)
-    {
-        if (++t.frames == rate.labels)
-        {
-            t.frames = 0;
-
-            if (++t.seconds == 60)
-            {
-                t.seconds = 0;
-
-                if (++t.minutes == 60)
-                {
-                    t.minutes = 0;
-                    t.hours = (t.hours + 1) % 24;
-                }
-
-                if (rate.dropFrame && t.minutes % 10 != 0)
-                    t.frames = 2;
-            }
-        }
-
-        return t;
-    }
-
-    bool bitOf (const DecodedFrame& f, int bit) { return ((f.bits[(size_t) (bit / 8)] >> (bit % 8)) & 1) != 0; }
-
-    /** Binary groups 1 ... 8 of a decoded frame, each least significant bit first. */
-    std::array<int, 8> userBitGroups (const DecodedFrame& f)
-    {
-        std::array<int, 8> groups {};
-        const int starts[] = { 4, 12, 20, 28, 36, 44, 52, 60 };
-
-        for (size_t g = 0; g < 8; ++g)
-            for (int b = 0; b < 4; ++b)
-                groups[g] |= (bitOf (f, starts[g] + b) ? 1 : 0) << b;
-
-        return groups;
-    }
-
-    /** Frames that count on by one from `first` in the rate's counting, frame k
-        starting within `tolerance` samples of k frames of the ideal clock after
-        firstSample. Returns the first fault, or an empty string.
-    */
-    std::string checkFramesAtRate (const std::vector<DecodedFrame>& frames, Timecode expected, const Rate& rate,
-                                   double sampleRate, int64_t firstSample, double tolerance = 2.0)
-    {
-        for (size_t k = 0; k < frames.size(); ++k)
-        {
-            const auto& f = frames[k];
-            const auto ideal = (double) firstSample
-                               + (double) k * sampleRate * (double) rate.denominator / (double) rate.numerator;
-            std::ostringstream where;
-            where << "frame " << k << " (" << formatTimecode (f.time) << "): ";
-
-            if (f.time != expected)
-                return where.str() + "expected " + formatTimecode (expected).toStdString();
-
-            if (std::abs ((double) f.startSample - ideal) > tolerance)
-                return where.str() + "starts at " + std::to_string (f.startSample) + ", ideal "
-                       + std::to_string (ideal);
-
-            if (bitOf (f, 10) != rate.dropFrame)
-                return where.str() + "drop-frame flag is wrong";
-
-            if (! f.parityOk)
-                return where.str() + "parity";
-
-            expected = nextLabel (expected, rate);
-        }
-
-        return {};
-    }
-
     /** Renders numSamples with RUN on through processBlock in blocks of random
         size and decodes channel 0; both channels must agree.
     */
-    std::vector<DecodedFrame> renderAndDecode (ProcessorHarness& h, double sampleRate, const Rate& rate,
-                                               int64_t numSamples, int maxBlock = 1024)
+    std::vector<DecodedFrame> renderAndDecode (ProcessorHarness& h, double sampleRate, const TestRate& rate,
+                                               int64_t numSamples, SignTurns* turns = nullptr, int maxBlock = 1024)
     {
-        LtcDecoding decoder (sampleRate, (double) rate.numerator / (double) rate.denominator);
+        LtcDecoding decoder (sampleRate, rate.framesPerSecond());
         std::vector<DecodedFrame> frames;
         std::mt19937 random (99);
         juce::AudioBuffer<float> buffer (2, maxBlock);
@@ -136,6 +40,9 @@ namespace
             decoder.write (buffer.getReadPointer (0), (size_t) n);
             done += n;
 
+            if (turns != nullptr)
+                turns->add (buffer.getReadPointer (0), (size_t) n);
+
             for (auto& f : decoder.takeFrames())
                 frames.push_back (f);
         }
@@ -143,7 +50,7 @@ namespace
         return frames;
     }
 
-    int64_t samplesForFrames (int64_t frames, const Rate& rate, double sampleRate)
+    int64_t samplesForFrames (int64_t frames, const TestRate& rate, double sampleRate)
     {
         return (int64_t) std::ceil ((double) frames * sampleRate * (double) rate.denominator / (double) rate.numerator) + 8;
     }
@@ -152,7 +59,7 @@ namespace
     struct ClockCase
     {
         const char* name;
-        Rate rate;
+        TestRate rate;
         double sampleRate;
         Timecode start;
         int seconds;
@@ -172,18 +79,19 @@ namespace
         h.set (ParamIds::run, 1.0f);
 
         const int64_t frames = (int64_t) c.seconds * c.rate.numerator / c.rate.denominator;
-        auto decoded = renderAndDecode (h, c.sampleRate, c.rate, samplesForFrames (frames + 1, c.rate, c.sampleRate));
+        SignTurns turns;
+        auto decoded = renderAndDecode (h, c.sampleRate, c.rate, samplesForFrames (frames + 1, c.rate, c.sampleRate), &turns);
 
         ASSERT_GE ((int64_t) decoded.size(), frames);
         decoded.resize ((size_t) frames);
-        EXPECT_EQ (checkFramesAtRate (decoded, c.start, c.rate, c.sampleRate, 0), "");
+        EXPECT_EQ (checkFramesAtRate (decoded, c.start, c.rate, c.sampleRate, 0, &turns), "");
     }
 
     std::vector<ClockCase> clockCases()
     {
         std::vector<ClockCase> cases;
 
-        for (const auto& rate : rates)
+        for (const auto& rate : testRates)
         {
             cases.push_back ({ rate.name, rate, 48000.0, { 10, 0, 0, 0 }, 600 });
             cases.push_back ({ rate.name, rate, 44100.0, { 23, 59, 30, 0 }, 60 });
@@ -193,10 +101,10 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (Rates, EveryRate, testing::ValuesIn (clockCases()),
-                              [] (const auto& info)
+                              [] (const auto& caseInfo)
                               {
-                                  return std::string (info.param.name) + "At"
-                                         + std::to_string ((int) info.param.sampleRate);
+                                  return std::string (caseInfo.param.name) + "At"
+                                         + std::to_string ((int) caseInfo.param.sampleRate);
                               });
 
     // Drop-frame leaves out 00 and 01 at the start of every minute but the tenth.
@@ -221,7 +129,7 @@ namespace
             h.setPointIn (c.start);
             h.set (ParamIds::run, 1.0f);
 
-            const auto decoded = renderAndDecode (h, 48000.0, rates[3], samplesForFrames (10, rates[3], 48000.0));
+            const auto decoded = renderAndDecode (h, 48000.0, testRates[3], samplesForFrames (10, testRates[3], 48000.0));
             ASSERT_GE (decoded.size(), 7u);
 
             for (size_t i = 0; i < c.expected.size(); ++i)
@@ -255,8 +163,8 @@ namespace
         for (const auto& c : cases)
         {
             SCOPED_TRACE (c.name);
-            const auto& from = rates[c.from];
-            const auto& to = rates[c.to];
+            const auto& from = testRates[c.from];
+            const auto& to = testRates[c.to];
             constexpr double sampleRate = 48000.0;
 
             ProcessorHarness h (sampleRate, 1024);
@@ -276,13 +184,19 @@ namespace
 
             const auto decoded = decodeLtc (signal, sampleRate, 30.0);
             ASSERT_GE (decoded.size(), 12u);
+            SignTurns turns;
+            turns.add (signal.data(), signal.size());
 
             std::vector<DecodedFrame> oldRate (decoded.begin(), decoded.begin() + 4);
-            EXPECT_EQ (checkFramesAtRate (oldRate, c.start, from, sampleRate, 0), "");
+            EXPECT_EQ (checkFramesAtRate (oldRate, c.start, from, sampleRate, 0, &turns), "");
 
-            const auto changeAt = samplesForFrames (4, from, sampleRate) - 8;
+            // The first frame at the new rate starts where the old clock ends
+            // its fourth frame; the next ones follow at the new rate from there.
+            const auto changeAt = turns.snap (decoded[4].startSample);
+            EXPECT_NEAR ((double) changeAt, 4.0 * sampleRate * (double) from.denominator / (double) from.numerator, 1.0);
+            EXPECT_EQ (decoded[4].time, c.afterChange);
             std::vector<DecodedFrame> newRate (decoded.begin() + 4, decoded.begin() + 12);
-            EXPECT_EQ (checkFramesAtRate (newRate, c.afterChange, to, sampleRate, changeAt), "");
+            EXPECT_EQ (checkFramesAtRate (newRate, c.afterChange, to, sampleRate, changeAt, &turns), "");
         }
     }
 
@@ -323,7 +237,7 @@ namespace
 
     TEST (OutputLevel, LibltcDecodesEveryRateAtMinus40Decibels)
     {
-        for (const auto& rate : rates)
+        for (const auto& rate : testRates)
         {
             ProcessorHarness h;
             h.set (ParamIds::level, -40.0f);
@@ -348,7 +262,7 @@ namespace
             h.set (ParamIds::userBits, (float) UserBitsChoice::fixed);
             h.set (ParamIds::frameRate, (float) FrameRateChoice::fps30);
             h.set (ParamIds::run, 1.0f);
-            const auto decoded = renderAndDecode (h, 48000.0, rates[5], samplesForFrames (20, rates[5], 48000.0));
+            const auto decoded = renderAndDecode (h, 48000.0, testRates[5], samplesForFrames (20, testRates[5], 48000.0));
             ASSERT_GE (decoded.size(), 19u);
 
             for (const auto& f : decoded)
@@ -363,7 +277,7 @@ namespace
         h.setPointIn ({ 23, 59, 59, 20 });
         h.set (ParamIds::run, 1.0f);
 
-        const auto decoded = renderAndDecode (h, 48000.0, rates[2], samplesForFrames (12, rates[2], 48000.0));
+        const auto decoded = renderAndDecode (h, 48000.0, testRates[2], samplesForFrames (12, testRates[2], 48000.0));
         ASSERT_GE (decoded.size(), 11u);
 
         for (const auto& f : decoded)
@@ -379,7 +293,7 @@ namespace
         h.set (ParamIds::run, 0.0f);
         h.render (512, { 512 });
         h.set (ParamIds::run, 1.0f);
-        const auto again = renderAndDecode (h, 48000.0, rates[2], samplesForFrames (3, rates[2], 48000.0));
+        const auto again = renderAndDecode (h, 48000.0, testRates[2], samplesForFrames (3, testRates[2], 48000.0));
         ASSERT_GE (again.size(), 2u);
         EXPECT_EQ (userBitGroups (again[0])[0], 5);
     }
@@ -408,7 +322,7 @@ namespace
 
         for (const auto& c : cases)
         {
-            const auto& rate = rates[c.rateChoice];
+            const auto& rate = testRates[c.rateChoice];
 
             for (const bool fromPreset : { false, true })
             {

@@ -26,16 +26,19 @@ namespace
             { "HOURS", "Point IN Hours", 0, 23, 5 },
             { "MINUTES", "Point IN Minutes", 0, 59, 0 },
             { "SECONDS", "Point IN Seconds", 0, 59, 0 },
-            { "FRAMES", "Point IN Frames", 0, 24, 0 },
+            { "FRAMES", "Point IN Frames", 0, 29, 0 },
             { "RUN", "LTC Run", 0, 1, 0 },
             { "PRESET", "Timecode Preset", 0, 127, 0 },
             { "RATE_EXPECT", "Expected Host Sample Rate", 0, 2, 0 },
+            { "FRAME_RATE", "Frame Rate", 0, 5, 2 },
+            { "LEVEL", "Output Level", -40, 0, -6.0206f },
+            { "USER_BITS", "User Bits", 0, 2, 0 },
         };
 
         const auto& all = processor.getParameters();
-        ASSERT_EQ (all.size(), 7);
+        ASSERT_EQ (all.size(), 10);
 
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 10; ++i)
         {
             const auto& e = expected[i];
             auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
@@ -44,9 +47,9 @@ namespace
             EXPECT_EQ (p->getName (100), e.name);
             EXPECT_EQ (p->getNormalisableRange().start, e.minValue) << e.id;
             EXPECT_EQ (p->getNormalisableRange().end, e.maxValue) << e.id;
-            EXPECT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue) << e.id;
-            EXPECT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
-            EXPECT_EQ (p->getVersionHint(), 1) << e.id;
+            EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue) << e.id;
+            EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
+            EXPECT_EQ (p->getVersionHint(), i < 7 ? 1 : 2) << e.id;
             EXPECT_TRUE (p->isAutomatable());
             EXPECT_FALSE (p->isMetaParameter());
             EXPECT_EQ (p->getLabel(), "");
@@ -59,6 +62,20 @@ namespace
         for (int i = 0; i < 4; ++i)
             EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[i]), nullptr);
         EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[5]), nullptr);
+
+        auto* frameRate = dynamic_cast<juce::AudioParameterChoice*> (all[7]);
+        ASSERT_NE (frameRate, nullptr);
+        EXPECT_EQ (frameRate->choices, (juce::StringArray { "23.976", "24", "25", "29.97 DF", "29.97", "30" }));
+        auto* userBits = dynamic_cast<juce::AudioParameterChoice*> (all[9]);
+        ASSERT_NE (userBits, nullptr);
+        EXPECT_EQ (userBits->choices, (juce::StringArray { "Off", "Fixed", "Date" }));
+
+        auto* level = dynamic_cast<juce::AudioParameterFloat*> (all[8]);
+        ASSERT_NE (level, nullptr);
+        auto& asHostSees = static_cast<juce::AudioProcessorParameter&> (*level);
+        EXPECT_EQ (asHostSees.getText (level->convertTo0to1 (-18.0f), 100), "-18.0 dB");
+        EXPECT_EQ (asHostSees.getText (asHostSees.getDefaultValue(), 100), "-6.0 dB");
+        EXPECT_FLOAT_EQ (asHostSees.getValueForText ("-18.0 dB"), level->convertTo0to1 (-18.0f));
     }
 
     // The name, MIDI in and out, the bus, the tail and the sample size reach

@@ -2,6 +2,7 @@
 // binary replaces the global allocation functions and pthread's mutex lock
 // with counting versions that are armed only around processBlock.
 
+#include "engine/LtcGenerator.h"
 #include "support/FakePlayHead.h"
 #include "support/ProcessorHarness.h"
 
@@ -295,5 +296,55 @@ namespace
         h.processor.setPlayHead (nullptr);
         EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
         EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+    }
+
+    // The generator's own calls that the block path makes at any frame rate:
+    // a change of format while running (which lands mid-block, into rates
+    // whose frames the table can and cannot hold) or stopped, and of level.
+    TEST (RealtimeSafety, RateAndLevelChangesNeitherAllocateNorLock)
+    {
+        const TimecodeFormat formats[] = {{FrameRate::fps23_976, false}, {FrameRate::fps24, false}, {},
+                                          {FrameRate::fps29_97, true}, {FrameRate::fps29_97, false},
+                                          {FrameRate::fps30, false}};
+
+        for (const double rate : {44100.0, 48000.0, 400000.0})
+        {
+            auto generator = std::make_unique<LtcGenerator>();
+            generator->prepare (rate);
+            juce::AudioBuffer<float> buffer (2, 1024);
+            long totalAllocations = 0, totalLocks = 0;
+
+            {
+                Armed scope;
+                generator->startGenerator ({ 23, 59, 50, 0 });
+
+                for (int i = 0; i < 600; ++i)
+                {
+                    if (i % 5 == 0)
+                    {
+                        LtcFrameFormat format;
+                        format.timecode = formats[(size_t) (i / 5) % std::size (formats)];
+                        format.userBits = (i / 5) % 2 == 0 ? 0x00241231u : 0x12345678u;
+                        format.userBitsHoldDate = (i / 5) % 2 == 0;
+                        generator->changeFrameFormatAtNextFrame (format);
+                        generator->setLevel ((float) (i % 7) / 7.0f);
+                    }
+
+                    if (i == 300)
+                        generator->stopGenerator();
+
+                    if (i == 320)
+                        generator->startGenerator ({ 10, 0, 0, 0 });
+
+                    generator->renderSamples (buffer, 0, 1 + (i * 37) % 1024);
+                }
+
+                totalAllocations = allocations;
+                totalLocks = locks;
+            }
+
+            EXPECT_EQ (totalAllocations, 0) << rate;
+            EXPECT_EQ (totalLocks, 0) << rate;
+        }
     }
 }

@@ -56,12 +56,16 @@ namespace
         const auto xml = juce::parseXML (juce::String (text));
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->hasTagName ("TOVI_LTC_GEN"));
-        ASSERT_EQ (xml->getNumAttributes(), 127);
+        ASSERT_EQ (xml->getNumAttributes(), 129);
         for (int n = 1; n <= 127; ++n)
         {
             EXPECT_EQ (xml->getAttributeName (n - 1), "TOVI_PRESET_" + juce::String (n));
             EXPECT_EQ (xml->getAttributeValue (n - 1), "-1");
         }
+        EXPECT_EQ (xml->getAttributeName (127), "TOVI_USER_BITS");
+        EXPECT_EQ (xml->getAttributeValue (127), "00000000");
+        EXPECT_EQ (xml->getAttributeName (128), "TOVI_DATE");
+        EXPECT_EQ (xml->getAttributeValue (128), "2000-01-01");
 
         juce::StringArray ids;
         for (auto* child : xml->getChildIterator())
@@ -71,7 +75,8 @@ namespace
             ids.add (child->getStringAttribute ("id"));
         }
         ids.sort (false);
-        EXPECT_EQ (ids, (juce::StringArray { "FRAMES", "HOURS", "MINUTES", "PRESET", "RATE_EXPECT", "RUN", "SECONDS" }));
+        EXPECT_EQ (ids, (juce::StringArray { "FRAMES", "FRAME_RATE", "HOURS", "LEVEL", "MINUTES", "PRESET", "RATE_EXPECT",
+                                                  "RUN", "SECONDS", "USER_BITS" }));
     }
 
     TEST (SavedState, SavedSlotValuesAppearUnderTheirKeys)
@@ -464,6 +469,9 @@ namespace
             else
                 EXPECT_EQ (after->getAttributeValue (i), before->getStringAttribute (after->getAttributeName (i)));
 
+        for (int i = 0; i < before->getNumAttributes(); ++i)
+            EXPECT_TRUE (after->hasAttribute (before->getAttributeName (i))) << before->getAttributeName (i);
+
         for (auto* param : after->getChildIterator())
         {
             const auto id = param->getStringAttribute ("id");
@@ -473,8 +481,8 @@ namespace
                 added.set (id, param->getStringAttribute ("value"));
         }
 
-        EXPECT_EQ (after->getNumAttributes() - (int) added.size() + 3, before->getNumAttributes());
-        EXPECT_EQ (added.getDescription(),
-                   "TOVI_USER_BITS = 00000000, TOVI_DATE = 2000-01-01, FRAME_RATE = 2, LEVEL = -6.02059984, USER_BITS = 0");
+        EXPECT_EQ (after->getNumChildElements(), before->getNumChildElements() + 3);
+        EXPECT_EQ (added.getDescription(), "TOVI_USER_BITS = 00000000, TOVI_DATE = 2000-01-01, FRAME_RATE = 2.0, "
+                                           "LEVEL = -6.020599365234375, USER_BITS = 0.0, ");
     }
 }
