@@ -134,8 +134,8 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     setTitleFromParameter (frameRateBox, tree, ParamIds::frameRate);
     frameRateBox.setDescription (frameRateBox.getTitle());
     addAndMakeVisible (frameRateBox);
-    frameRateAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ParamIds::frameRate, frameRateBox);
+    frameRateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        tree, ParamIds::frameRate, frameRateBox);
 
     levelSlider.setSliderStyle (juce::Slider::LinearBar);
     levelSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff1a2c4e));
@@ -145,7 +145,8 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     levelSlider.setWantsKeyboardFocus (true);
     setTitleFromParameter (levelSlider, tree, ParamIds::level);
     addAndMakeVisible (levelSlider);
-    levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIds::level, levelSlider);
+    levelAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIds::level, levelSlider);
 
     // The bar names itself; the parameter's own text ("-6.0 dB") follows, and
     // typed text is read by the parameter, which skips the name.

@@ -200,10 +200,9 @@ namespace SurfaceDrawing
     {
         g.setColour (juce::Colour (0xff9be0ef));
         g.setFont (boldFont (15.0f));
-        g.drawFittedText (state.preset == 0
-                              ? juce::String ("MANUAL")
-                              : "ACTIVE P" + juce::String (state.preset) + "  " +
-                                    formatTimecode (state.targetTime, state.chosenFormat),
+        g.drawFittedText (state.preset == 0 ? juce::String ("MANUAL")
+                                            : "ACTIVE P" + juce::String (state.preset) + "  " +
+                                                  formatTimecode (state.targetTime, state.chosenFormat),
                           activePresetBox, juce::Justification::centredRight, 1);
     }
 

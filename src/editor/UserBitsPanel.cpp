@@ -60,8 +60,8 @@ UserBitsPanel::UserBitsPanel (GeneratorProcessor& p) : processorRef (p)
     // the description as well.
     modeBox.setDescription (modeBox.getTitle());
     addAndMakeVisible (modeBox);
-    modeAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (p.parameters, ParamIds::userBits, modeBox);
+    modeAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        p.parameters, ParamIds::userBits, modeBox);
 
     styleField (digitsField);
     digitsField.setTitle ("Fixed user bits");
@@ -115,10 +115,10 @@ UserBitsPanel::~UserBitsPanel() = default;
 //==============================================================================
 void UserBitsPanel::refresh()
 {
-    if (! digitsRefused && ! digitsField.hasKeyboardFocus (true))
+    if (!digitsRefused && !digitsField.hasKeyboardFocus (true))
         digitsField.setText (formatUserBits (processorRef.getFixedUserBits()), false);
 
-    if (! dateRefused && ! dateField.hasKeyboardFocus (true))
+    if (!dateRefused && !dateField.hasKeyboardFocus (true))
         dateField.setText (formatCalendarDate (processorRef.getUserBitsDate()), false);
 }
 
@@ -190,7 +190,7 @@ void UserBitsPanel::commitDate (Entry entry)
 
 void UserBitsPanel::showPlainHintUnlessRefused()
 {
-    if (! digitsRefused && ! dateRefused)
+    if (!digitsRefused && !dateRefused)
         showHint (plainHintText, false);
 }
 
@@ -201,7 +201,7 @@ void UserBitsPanel::selectMode (int choice)
     if (parameter == nullptr)
         return;
 
-    const auto value = parameter->convertTo0to1 ((float) choice);
+    const auto value = parameter->convertTo0to1 ((float)choice);
 
     if (parameter->getValue() != value)
     {
