@@ -102,6 +102,18 @@ namespace
         EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "presets-30fps"));
     }
 
+    TEST (EditorGoldenPictures, UserBitsPanelOpen)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        rig.setParameter (ParamIds::userBits, (float) UserBitsChoice::fixed);
+        rig.processor.setFixedUserBits (0x0123abcd);
+        rig.processor.setUserBitsDate ({2024, 3, 15});
+        rig.openEditor();
+        click (*rig.parts.userBits);
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "user-bits-panel"));
+    }
+
     TEST (EditorGoldenPictures, RateWarning)
     {
         EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_VST3);
