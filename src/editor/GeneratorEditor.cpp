@@ -137,12 +137,6 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     frameRateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
         tree, ParamIds::frameRate, frameRateBox);
 
-    levelSlider.setSliderStyle (juce::Slider::LinearBar);
-    levelSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff1a2c4e));
-    levelSlider.setColour (juce::Slider::trackColourId, juce::Colour (0xff3f669c));
-    levelSlider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffff));
-    levelSlider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000));
-    levelSlider.setWantsKeyboardFocus (true);
     setTitleFromParameter (levelSlider, tree, ParamIds::level);
     addAndMakeVisible (levelSlider);
     levelAttachment =

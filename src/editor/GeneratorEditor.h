@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GeneratorSurface.h"
+#include "LevelBar.h"
 #include "PresetMiniClock.h"
 #include "SurfaceState.h"
 #include "UserBitsPanel.h"
@@ -86,7 +87,7 @@ private:
 
     juce::ComboBox frameRateBox;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> frameRateAttachment;
-    juce::Slider levelSlider;
+    LevelBar levelSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
     juce::TextButton userBitsButton;
 

@@ -6,6 +6,7 @@ tovi_add_sources (
     ${CMAKE_CURRENT_LIST_DIR}/GeneratorEditor.cpp
     ${CMAKE_CURRENT_LIST_DIR}/GeneratorSurface.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HeaderCornerLayer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/LevelBar.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PresetMiniClock.cpp
     ${CMAKE_CURRENT_LIST_DIR}/StaticSurfaceLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SurfaceDrawing.cpp

@@ -149,7 +149,19 @@ namespace
 
             if (focused() == rateBox || focused() == level)
                 reached.push_back (focused());
+
+            // The level bar shows that it has the focus, as the tiles do.
+            if (focused() == level)
+            {
+                const auto picture = level->createComponentSnapshot (level->getLocalBounds());
+                EXPECT_EQ (picture.getPixelAt (0, level->getHeight() / 2), juce::Colour (juce::Colours::white));
+                EXPECT_EQ (picture.getPixelAt (level->getWidth() - 1, 1), juce::Colour (juce::Colours::white));
+            }
         }
+
+        EXPECT_NE (level->createComponentSnapshot (level->getLocalBounds()).getPixelAt (0, level->getHeight() / 2),
+                   juce::Colour (juce::Colours::white))
+            << "the ring stays after the focus moved on";
 
         ASSERT_TRUE (userBitsButton->hasKeyboardFocus (false)) << "Tab never reached the user-bits button";
         EXPECT_EQ (reached, (std::vector<juce::Component*>{rateBox, level}));
