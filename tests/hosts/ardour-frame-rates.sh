@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Every frame rate in Ardour 7, without its window, with the plug-ins
-# installed from the package: a MIDI track per run, each with the plug-in at
-# its own Frame Rate and Point IN and a region of one note, rendered track by
-# track. With the LV2 each rate holds its note for ten minutes; with the VST3,
-# which takes its values as 0 ... 1 (Frame Rate's index / 5), for seven
-# seconds. tovi_check_ltc_rate proves each render: the LTC starts on the
-# note's first sample at the expected label, after silence, runs at the
-# rate's real speed with the rate's counting and drop-frame flag, skips just
-# the labels listed, ends with the note, and tovi-ltc check (the package's)
-# reads the same rate, flag, first label and continuity.
+# installed from the package: a MIDI track for each format, the plug-in as
+# its instrument, and a region of a short note and a long one. For each run
+# the plug-in gets its Frame Rate, Point IN and Output Level (the VST3 as the
+# 0 ... 1 of VST3 hosts: Frame Rate's index / 5), and the track is rendered
+# around one note: with the LV2, each rate holds the long note, ten minutes;
+# with the VST3, the short one, seven seconds. tovi_check_ltc_rate proves
+# each render: the LTC starts on the note's first sample at the expected
+# label, after silence, runs at the rate's real speed with the rate's
+# counting and drop-frame flag, leaves out just the labels listed, ends with
+# the note, and tovi-ltc check (the package's) reads the same rate, flag,
+# first label, level and continuity.
 #
 # Usage: ardour-frame-rates.sh PACKAGE_ROOT WORK_FOLDER RATE_CHECKER
 set -euo pipefail
@@ -57,47 +59,52 @@ left_out()
     echo "${list[*]}"
 }
 
-# NAME FORMAT RATE POINT_IN LEVEL NOTE_START NOTE_LENGTH | FIRST_LABEL PEAK LEFT_OUT
-# (seconds; LEVEL and PEAK "-" for the default, 0.5). The Point IN frames
-# 27 is a label that 24 fps lacks: it sends the second's last frame, 23.
-# A ten-minute note from 00:00:59:00 at 29.97 DF crosses the minutes 1 to 11,
-# the other run at that rate the tenth.
+# NAME FORMAT RATE POINT_IN LEVEL NOTE | FIRST_LABEL PEAK LEFT_OUT
+# LEVEL and PEAK "-" for the default, amplitude 0.5 exactly. NOTE: short
+# (seven seconds) or long (602 s). A Point IN frames of 27 is a label that
+# 24 fps lacks: it sends that second's last frame, 23. A long note from
+# 00:00:59:00 at 29.97 DF crosses the minutes 1 to 11, a short one from
+# 00:09:59:00 the tenth.
 runs="$(cat <<EOF
-lv2-23976  LV2  0 13:29:59:20 -   1 602 | 13:29:59:20 -      -
-lv2-24     LV2  1 13:29:59:27 -   1 602 | 13:29:59:23 -      -
-lv2-25     LV2  2 13:29:59:20 -18 1 602 | 13:29:59:20 0.1259 -
-lv2-2997df LV2  3 00:00:59:00 -   1 602 | 00:00:59:00 -      $(left_out 00:01 00:02 00:03 00:04 00:05 00:06 00:07 00:08 00:09 00:11)
-lv2-df10   LV2  3 00:09:59:00 -   1 7   | 00:09:59:00 -      -
-lv2-2997   LV2  4 13:29:59:20 -   1 602 | 13:29:59:20 -      -
-lv2-30     LV2  5 13:29:59:27 -   1 602 | 13:29:59:27 -      -
-vst3-23976 VST3 0 13:29:59:20 -   1 7   | 13:29:59:20 -      -
-vst3-24    VST3 1 13:29:59:27 -   1 7   | 13:29:59:23 -      -
-vst3-25    VST3 2 13:29:59:20 -18 1 7   | 13:29:59:20 0.1259 -
-vst3-2997df VST3 3 00:00:59:00 -  1 7   | 00:00:59:00 -      $(left_out 00:01)
-vst3-df10  VST3 3 00:09:59:00 -   1 7   | 00:09:59:00 -      -
-vst3-2997  VST3 4 13:29:59:20 -   1 7   | 13:29:59:20 -      -
-vst3-30    VST3 5 13:29:59:27 -   1 7   | 13:29:59:27 -      -
+lv2-23976   LV2  0 13:29:59:20 -   long  | 13:29:59:20 -      -
+lv2-24      LV2  1 13:29:59:27 -   long  | 13:29:59:23 -      -
+lv2-25      LV2  2 13:29:59:20 -18 long  | 13:29:59:20 0.1259 -
+lv2-2997df  LV2  3 00:00:59:00 -   long  | 00:00:59:00 -      $(left_out 00:01 00:02 00:03 00:04 00:05 00:06 00:07 00:08 00:09 00:11)
+lv2-df10    LV2  3 00:09:59:00 -   short | 00:09:59:00 -      -
+lv2-2997    LV2  4 13:29:59:20 -   long  | 13:29:59:20 -      -
+lv2-30      LV2  5 13:29:59:27 -   long  | 13:29:59:27 -      -
+vst3-23976  VST3 0 13:29:59:20 -   short | 13:29:59:20 -      -
+vst3-24     VST3 1 13:29:59:27 -   short | 13:29:59:23 -      -
+vst3-25     VST3 2 13:29:59:20 -18 short | 13:29:59:20 0.1259 -
+vst3-2997df VST3 3 00:00:59:00 -   short | 00:00:59:00 -      $(left_out 00:01)
+vst3-df10   VST3 3 00:09:59:00 -   short | 00:09:59:00 -      -
+vst3-2997   VST3 4 13:29:59:20 -   short | 13:29:59:20 -      -
+vst3-30     VST3 5 13:29:59:27 -   short | 13:29:59:27 -      -
 EOF
 )"
 
 arguments=()
-while read -r name format choice point_in level start length _; do
-    arguments+=("$name/$format/$choice/$point_in/$level/$start/$length")
+while read -r name format choice point_in level note _; do
+    arguments+=("$name/$format/$choice/$point_in/$level/$note")
 done <<<"$runs"
 
 run_ardour ardour.log "$work/session" "$lv2_folder" "$vst3_folder" "${arguments[@]}"
 
-while read -r name format choice point_in level start length _ first peak skips; do
+# Each render starts a second before its note.
+while read -r name format choice point_in level note _ first peak skips; do
     read -r _ _ _ left right_file < <(grep "^RESULT render $name " ardour.log) || fail "no render of $name"
     [ "$left" = "${right_file%\%R.wav}%L.wav" ] || fail "the renders of $name are $left and $right_file"
     checking="${left%\%L.wav}"
     options=(--tovi-ltc "$tovi_ltc")
     [ "$peak" = - ] || options+=(--peak "$peak")
     [ "$skips" = - ] || options+=(--left-out "$skips")
-    # The ten-minute notes prove the speed over at least ten minutes.
-    [ "$length" -lt 600 ] || options+=(--at-least 600)
+    length=7
+    if [ "$note" = long ]; then
+        length=602
+        # The long notes prove the speed over at least ten minutes.
+        options+=(--at-least 600)
+    fi
     echo "--- $name"
-    "$checker" "${options[@]}" "$choice" "$left" "$right_file" \
-        "$((start * rate))-$(((start + length) * rate))@$first"
+    "$checker" "${options[@]}" "$choice" "$left" "$right_file" "$rate-$(((1 + length) * rate))@$first"
     rm -f "$left" "$right_file"
 done <<<"$runs"

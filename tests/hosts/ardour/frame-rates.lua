@@ -1,17 +1,19 @@
--- Drives Ardour without its window (ardour7-lua): a session with one MIDI
--- track per given run, each holding the installed plug-in with its own frame
--- rate, Point IN and output level, and a MIDI region with one note; each
--- track is rendered on its own.
+-- Drives Ardour without its window (ardour7-lua): a session with a MIDI
+-- track for each plug-in format, each holding the installed plug-in and a
+-- MIDI region of two notes, a short one (1 s to 8 s) and a long one (10 s to
+-- 612 s). For each given run the plug-in's Frame Rate, Point IN and Output
+-- Level are set, and the track is rendered around one of the notes: from 0 s
+-- to 9 s around the short one, from 9 s to 613 s around the long one; in each
+-- render the note starts one second in.
 --
 -- ardour7-lua frame-rates.lua SESSION_FOLDER LV2_FOLDER VST3_FOLDER RUN...
---   RUN  NAME/FORMAT/RATE/HH:MM:SS:FF/LEVEL/START/LENGTH
---        NAME    the track's name
+--   RUN  NAME/FORMAT/RATE/HH:MM:SS:FF/LEVEL/NOTE
+--        NAME    names the render
 --        FORMAT  LV2 or VST3
 --        RATE    Frame Rate's item index: 0 23.976, 1 24, 2 25, 3 29.97 DF,
 --                4 29.97, 5 30
---        LEVEL   Output Level in dB, or "-" to leave it at its default
---        START, LENGTH  the note, in whole seconds; the render goes on one
---                second past its end
+--        LEVEL   Output Level in dB, or "-" for its default
+--        NOTE    short or long
 --
 -- Every line starting with "RESULT " is for the test script to read.
 
@@ -20,17 +22,24 @@ local folder, lv2Folder, vst3Folder = arg[1], arg[2], arg[3]
 local rate = 48000
 local sessionName = "rates"
 local pluginName = "Tovi LTC Generator"
+-- Not "LTC": Ardour names its own timecode ports so.
+local function trackName (format) return "Timecode " .. format end
+-- Each note, and the stretch rendered around it (seconds).
+local notes = { short = { start = 1, length = 7, from = 0, to = 9 }, long = { start = 10, length = 602, from = 9, to = 613 } }
+-- Output Level's default: amplitude 0.5.
+local defaultLevel = 20 * math.log (0.5, 10)
 
 local runs = {}
 for i = 4, #arg do
-	local name, format, choice, h, m, s, f, level, start, length =
-		arg[i]:match ("^([%w-]+)/(%w+)/(%d)/(%d+):(%d+):(%d+):(%d+)/([-%d.]+)/(%d+)/(%d+)$")
+	local name, format, choice, h, m, s, f, level, note =
+		arg[i]:match ("^([%w-]+)/(%w+)/(%d)/(%d+):(%d+):(%d+):(%d+)/([-%d.]+)/(%a+)$")
 	assert (name, "not a run: " .. arg[i])
 	assert (format == "LV2" or format == "VST3", "not a plug-in format: " .. format)
+	assert (notes[note], "not a note: " .. note)
 	runs[#runs + 1] = { name = name, format = format, choice = tonumber (choice),
 		pointIn = { ["Point IN Hours"] = tonumber (h), ["Point IN Minutes"] = tonumber (m),
 			["Point IN Seconds"] = tonumber (s), ["Point IN Frames"] = tonumber (f) },
-		level = level ~= "-" and tonumber (level) or nil, start = tonumber (start), length = tonumber (length) }
+		level = level == "-" and defaultLevel or tonumber (level), note = notes[note] }
 end
 assert (#runs > 0, "no runs")
 
@@ -128,53 +137,53 @@ local function waitForConnection (port)
 	error ("Ardour did not connect " .. port:name ())
 end
 
-local function renderLength (run) return (run.start + run.length + 1) * rate end
-
-local function addTrack (run)
+local function addTrack (format)
 	-- As the Add Track dialog does it: the plug-in as the instrument of a
 	-- track made with a MIDI output only (see ltc-session.lua for why).
 	local midi = ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1)
-	local tracks = Session:new_midi_track (midi, midi, true, findPlugin (run.format), nil, nil, 1, run.name,
+	local tracks = Session:new_midi_track (midi, midi, true, findPlugin (format), nil, nil, 1, trackName (format),
 		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false)
-	assert (tracks:size () == 1, "no MIDI track " .. run.name)
+	assert (tracks:size () == 1, "no MIDI track for the " .. format)
 	local track = tracks:front ()
 	local route = track:to_route ()
 	local processor = route:nth_plugin (0)
-	assert (not processor:isnil (), "Ardour cannot load the " .. run.format .. " plug-in")
-	assert (route:output ():n_ports ():n_audio () == 2, "the track " .. run.name .. " has " ..
+	assert (not processor:isnil (), "Ardour cannot load the " .. format .. " plug-in")
+	assert (route:output ():n_ports ():n_audio () == 2, "the " .. format .. " track has " ..
 		route:output ():n_ports ():n_audio () .. " audio outputs, not the plug-in's 2")
 	waitForConnection (route:output ():nth (0))
 
-	-- The note, drawn into a MIDI region the length of the render, made by an
-	-- empty bounce of the track. 120 beats per minute: two beats a second.
-	local region = track:bounce_range (0, renderLength (run), ARDOUR.InterThreadInfo (), ARDOUR.LuaAPI.nil_proc (),
-		false, run.name .. "-notes", false)
+	-- The notes, drawn into a MIDI region as long as the longest render, made
+	-- by an empty bounce of the track. 120 beats per minute: two beats a second.
+	local region = track:bounce_range (0, notes.long.to * rate, ARDOUR.InterThreadInfo (), ARDOUR.LuaAPI.nil_proc (),
+		false, format .. "-notes", false)
 	assert (not region:isnil (), "no MIDI region")
 	local model = region:to_midiregion ():model ()
-	local command = model:new_note_diff_command ("note")
-	command:add (ARDOUR.LuaAPI.new_noteptr (0, Temporal.Beats (run.start * 2, 0), Temporal.Beats (run.length * 2, 0),
-		60, 100))
+	local command = model:new_note_diff_command ("notes")
+	for _, note in pairs (notes) do
+		command:add (ARDOUR.LuaAPI.new_noteptr (0, Temporal.Beats (note.start * 2, 0), Temporal.Beats (note.length * 2, 0),
+			60, 100))
+	end
 	model:apply_command (Session, command)
 	track:playlist ():add_region (region, Temporal.timepos_t (0), 1, false)
 	assert (track:playlist ():n_regions () == 1)
 
+	set (format, controlsOf (processor:to_insert ()), "LTC Run", 0)
+	return track
+end
+
+-- Sets the run's values and renders the track through the plug-in, as
+-- "Bounce (with processing)" does, into a left and a right float WAV file
+-- (see ltc-session.lua for why not a session export).
+local function render (track, run)
+	local processor = track:to_route ():nth_plugin (0)
 	local controls = controlsOf (processor:to_insert ())
 	for name, value in pairs (run.pointIn) do
 		set (run.format, controls, name, value)
 	end
-	set (run.format, controls, "LTC Run", 0)
 	set (run.format, controls, "Frame Rate", run.choice)
-	if run.level then
-		set (run.format, controls, "Output Level", run.level)
-	end
-	return track
-end
+	set (run.format, controls, "Output Level", run.level)
 
--- Renders the track through the plug-in, as "Bounce (with processing)" does,
--- into a left and a right float WAV file (see ltc-session.lua for why not a
--- session export).
-local function render (track, run)
-	local region = track:bounce_range (0, renderLength (run), ARDOUR.InterThreadInfo (), track:to_route ():nth_plugin (0),
+	local region = track:bounce_range (run.note.from * rate, run.note.to * rate, ARDOUR.InterThreadInfo (), processor,
 		true, run.name, false)
 	assert (not region:isnil (), "the bounce of " .. run.name .. " made no region")
 	local files = {}
@@ -189,12 +198,14 @@ end
 startEngine ()
 assert (create_session (folder, sessionName, rate), "cannot create a session in " .. folder)
 local tracks = {}
-for i, run in ipairs (runs) do
-	tracks[i] = addTrack (run)
-	result ("track", run.name, "ready")
+for _, run in ipairs (runs) do
+	if not tracks[run.format] then
+		tracks[run.format] = addTrack (run.format)
+		result ("track", run.format, "ready")
+	end
 end
-for i, run in ipairs (runs) do
-	render (tracks[i], run)
+for _, run in ipairs (runs) do
+	render (tracks[run.format], run)
 end
 close_session ()
 result ("done")
