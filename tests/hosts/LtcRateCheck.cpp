@@ -56,7 +56,8 @@ namespace
     {
         juce::WavAudioFormat wav;
         const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (file.createInputStream().release(), true));
 
         if (reader == nullptr || reader->numChannels != 1 || reader->lengthInSamples > 0x7fffffff)
             return false;
@@ -185,8 +186,9 @@ int main (int argc, char** argv)
         }
 
     if (skipped != leftOut)
-        return fail ("the run leaves out " + (skipped.isEmpty() ? juce::String ("no labels") : skipped.joinIntoString (",")) +
-                     ", not " + (leftOut.isEmpty() ? juce::String ("none") : leftOut.joinIntoString (",")));
+        return fail ("the run leaves out " +
+                     (skipped.isEmpty() ? juce::String ("no labels") : skipped.joinIntoString (",")) + ", not " +
+                     (leftOut.isEmpty() ? juce::String ("none") : leftOut.joinIntoString (",")));
 
     const auto framesPerSecond = (double)(frames.size() - 1) / (span / sampleRate);
     std::cout << rate.name << ": LTC from " << formatTimecode (first) << " on samples " << start << " to " << end

@@ -67,7 +67,7 @@ local function findPlugin (format)
 	for info in ARDOUR.LuaAPI.list_plugins ():iter () do
 		if info.name == pluginName and info.type == ARDOUR.PluginType[format] then
 			-- Ardour gives no path for LV2 plug-ins; LV2_PATH, which names only
-			-- the package's folder and the test's home, says where lilv found it.
+			-- the package's folder, says where lilv found it.
 			if format == "VST3" then
 				assert (info.path:sub (1, #vst3Folder) == vst3Folder,
 					"Ardour lists the VST3 from " .. info.path .. ", not from " .. vst3Folder)
