@@ -148,6 +148,12 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
     if (progressLine != nullptr)
         progressLine->finish();
 
-    output.report (settings.json ? formatCheckReportJson (result, name) : formatCheckReport (result, name));
+    // A report nobody can read is no verdict: a full disk or a closed pipe must not pass for success.
+    if (!output.report (settings.json ? formatCheckReportJson (result, name) : formatCheckReport (result, name)))
+    {
+        output.error ("cannot write standard output: " + juce::String (std::strerror (errno != 0 ? errno : EIO)));
+        return ExitCode::cannotWriteReport;
+    }
+
     return result.continuity.isContinuous() ? ExitCode::continuous : ExitCode::notContinuous;
 }

@@ -737,8 +737,8 @@ file whose name starts with '-'.
 Exit status of render: 0 done, 1 the file (or, for --help and --version, standard
 output) could not be written, 2 the command line is invalid; a signal ends the program
 as it would any other, after the temporary file is removed. Exit status of check: 0 the
-timecode is continuous, 1 it is not (or there is none), 2 the command line is invalid
-or the file cannot be read as WAV.
+timecode is continuous, 1 it is not (or there is none), 2 the command line is invalid,
+the file cannot be read as WAV or the report cannot be written.
 
 Examples:
   tovi-ltc render --start 10:00:00:00 --duration 00:05:00:00 --rate 48000 -o ltc.wav
