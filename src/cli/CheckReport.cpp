@@ -170,6 +170,21 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
                           juce::String (r.frameCount) + (r.frameCount == 1 ? " frame" : " frames"));
     line ("", "from " + place (r.firstFrameStart, rate) + " to " + place (r.lastFrameEnd, rate));
 
+    const auto againstDirection = r.runsBackwards ? r.frameCount - r.reversedFrames : r.reversedFrames;
+
+    if (r.runsBackwards || againstDirection > 0)
+    {
+        auto direction = r.runsBackwards ? juce::String ("backwards: the recording runs in reverse, its timecode "
+                                                         "counts down")
+                                         : juce::String ("forwards");
+
+        if (againstDirection > 0)
+            direction << "; " << juce::String (againstDirection) << " of " << juce::String (r.frameCount)
+                      << " frames run the other way";
+
+        line ("Direction", direction);
+    }
+
     if (r.dropFrameFlagged > 0 && r.dropFrameFlagged < r.frameCount)
         line ("Drop-frame",
               "flag set in " + juce::String (r.dropFrameFlagged) + " of " + juce::String (r.frameCount) + " frames");
@@ -260,6 +275,8 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
         root->setProperty ("first_timecode", formatTimecode (r.first, r.format));
         root->setProperty ("last_timecode", formatTimecode (r.last, r.format));
         root->setProperty ("frame_count", (juce::int64)r.frameCount);
+        root->setProperty ("runs_backwards", r.runsBackwards);
+        root->setProperty ("reversed_frames", (juce::int64)r.reversedFrames);
         root->setProperty ("first_frame_sample", (juce::int64)std::max<int64_t> (0, wholeSample (r.firstFrameStart)));
         root->setProperty ("last_frame_end_sample", (juce::int64)wholeSample (r.lastFrameEnd));
         root->setProperty ("user_bits", formatUserBits (r.userBits));
