@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,8 +23,11 @@ namespace
     */
     struct SampleChunk
     {
-        std::vector<float> samples;
-        std::vector<SampleRange> ranges;
+        // Left uninitialised: every sample is written before it is read, and
+        // zeroing megabytes would cost a short file more than reading it.
+        std::unique_ptr<float[]> samples;
+        std::unique_ptr<SampleRange[]> ranges;
+        size_t capacity = 0;
         size_t numSamples = 0;
         uint64_t filePosition = 0; // bytes read up to the end of this chunk
         bool isLast = false;       // the data ends here, or reading failed
@@ -41,8 +45,9 @@ namespace
         {
             for (auto& chunk : chunks)
             {
-                chunk.samples.resize (samplesPerChunk);
-                chunk.ranges.resize (samplesPerChunk / window);
+                chunk.samples.reset (new float[samplesPerChunk]);
+                chunk.ranges.reset (new SampleRange[samplesPerChunk / window]);
+                chunk.capacity = samplesPerChunk;
             }
         }
 
@@ -97,7 +102,7 @@ namespace
         for (;;)
         {
             auto& chunk = ring.startFilling();
-            const auto samplesPerChunk = chunk.samples.size();
+            const auto samplesPerChunk = chunk.capacity;
             size_t framesRead = 0;
             chunk.readResult = juce::Result::ok();
 
@@ -110,11 +115,11 @@ namespace
                 if (n == 0)
                     break;
 
-                extractChannel (bytes.data(), n, format, channelIndex, chunk.samples.data() + framesRead);
+                extractChannel (bytes.data(), n, format, channelIndex, chunk.samples.get() + framesRead);
                 framesRead += n;
             }
 
-            LtcSignalReader::findWindowRanges (chunk.samples.data(), framesRead, window, chunk.ranges.data());
+            LtcSignalReader::findWindowRanges (chunk.samples.get(), framesRead, window, chunk.ranges.get());
             chunk.numSamples = framesRead;
             chunk.filePosition = reader.getPosition();
             chunk.isLast = framesRead == 0 || chunk.readResult.failed();
@@ -152,7 +157,7 @@ juce::Result checkLtcWav (WavReader& reader, int channel, FileCheckResult& resul
     for (;;)
     {
         auto& chunk = ring.startEmptying();
-        signal.process (chunk.samples.data(), chunk.numSamples, chunk.ranges.data());
+        signal.process (chunk.samples.get(), chunk.numSamples, chunk.ranges.get());
 
         for (const auto& frame : signal.takeFrames())
             continuity.add (frame);

@@ -20,10 +20,53 @@ namespace
     constexpr double lastHalfAtTheEnd = 0.2;
     constexpr double learningRate = 1.0 / 16.0;
     constexpr double slowestBitRate = 1600.0;
+    // Each byte with its bits in the other order.
+    constexpr auto reversedBits = []
+    {
+        std::array<uint8_t, 256> table{};
+
+        for (size_t b = 0; b < 256; ++b)
+            for (size_t i = 0; i < 8; ++i)
+                table[b] |= static_cast<uint8_t> (((b >> i) & 1) << (7 - i));
+
+        return table;
+    }();
+
     constexpr float clickFactor = 2.0f; // of the level: LTC, even filtered, overshoots far less
 
     float middleOf (SampleRange r) noexcept { return 0.5f * (r.highest + r.lowest); }
     float halfRangeOf (SampleRange r) noexcept { return 0.5f * (r.highest - r.lowest); }
+
+    float median (float a, float b, float c) noexcept { return std::max (std::min (a, b), std::min (std::max (a, b), c)); }
+
+    float medianOfFive (float a, float b, float c, float d, float e) noexcept
+    {
+        // Sort the pairs (a, b) and (c, d) and put the pair with the smaller
+        // first in front: a is below three others, so not the median.
+        if (b < a)
+            std::swap (a, b);
+        if (d < c)
+            std::swap (c, d);
+        if (c < a)
+        {
+            std::swap (a, c);
+            std::swap (b, d);
+        }
+
+        // Of b, c, d and e the median of all five is the second smallest.
+        // Pair e with b and put the pair with the smaller first in front
+        // again: b is then the smallest of the four, and the second is the
+        // smaller of the other two pairs' firsts.
+        if (e < b)
+            std::swap (b, e);
+        if (c < b)
+        {
+            std::swap (b, c);
+            std::swap (e, d);
+        }
+
+        return std::min (c, e);
+    }
 } // namespace
 
 // The first guess lies between the bit periods of 24 and 30 fps, so that
@@ -43,7 +86,7 @@ LtcSignalReader::LtcSignalReader (double sampleRate)
 size_t LtcSignalReader::windowLength (double sampleRate) noexcept
 {
     // One and a half of the longest bits: every window holds a step both ways.
-    const auto samples = std::ceil (1.5 * sampleRate / slowestBitRate / 64.0);
+    const auto samples = std::ceil (6.0 * sampleRate / slowestBitRate / 64.0);
     return 64 * static_cast<size_t> (std::max (1.0, samples));
 }
 
@@ -106,48 +149,27 @@ void LtcSignalReader::windowArrives (const float* x, size_t n, SampleRange range
 
 void LtcSignalReader::processWaitingWindow (const SampleRange* next)
 {
-    std::array<float, 5> middles{};
-    size_t numMiddles = 0;
-    std::array<float, 3> halfRanges{};
-    size_t numHalfRanges = 0;
+    // The windows around this one, as far as there are any: up to three before, one after.
+    const auto r0 = numRangesBefore > 2 ? rangesBefore[2] : waitingRange;
+    const auto r1 = numRangesBefore > 1 ? rangesBefore[1] : waitingRange;
+    const auto r2 = numRangesBefore > 0 ? rangesBefore[0] : waitingRange;
+    const auto r4 = next != nullptr ? *next : waitingRange;
 
-    const auto take = [&] (SampleRange r, bool neighbour)
-    {
-        middles[numMiddles++] = middleOf (r);
+    const auto h2 = halfRangeOf (r2), h3 = halfRangeOf (waitingRange), h4 = halfRangeOf (r4);
+    const auto smallest = std::min ({h2, h3, h4});
+    const auto most = median (h2, h3, h4);
 
-        if (neighbour)
-            halfRanges[numHalfRanges++] = halfRangeOf (r);
-    };
-
-    take (waitingRange, true);
-    for (size_t i = 0; i < numRangesBefore; ++i)
-        take (rangesBefore[i], i == 0);
-
-    if (next != nullptr)
-        take (*next, true);
-
-    const auto median = middles.begin() + static_cast<std::ptrdiff_t> (numMiddles / 2);
-    std::nth_element (middles.begin(), median, middles.begin() + static_cast<std::ptrdiff_t> (numMiddles));
-    // Up to three: the smallest first, the median in the middle.
-    if (numHalfRanges == 3)
-    {
-        const auto [a, b, c] = halfRanges;
-        halfRanges = {std::min ({a, b, c}), std::max (std::min (a, b), std::min (std::max (a, b), c)), 0.0f};
-        numHalfRanges = 2;
-    }
-    else if (numHalfRanges == 2 && halfRanges[1] < halfRanges[0])
-    {
-        std::swap (halfRanges[0], halfRanges[1]);
-    }
+    const auto middle =
+        medianOfFive (middleOf (r0), middleOf (r1), middleOf (r2), middleOf (waitingRange), middleOf (r4));
 
     // The smallest level sets the thresholds; the one most windows reach tells a click.
     peak = std::max ({peak, waitingRange.highest, -waitingRange.lowest});
-    processWindow (waiting, waitingLength, waitingRange, *median, halfRanges[0],
-                   clickFactor * halfRanges[numHalfRanges - 1]);
+    processWindow (waiting, waitingLength, waitingRange, middle, smallest, clickFactor * most);
 
-    std::copy_backward (rangesBefore.begin(), rangesBefore.end() - 1, rangesBefore.end());
+    rangesBefore[2] = rangesBefore[1];
+    rangesBefore[1] = rangesBefore[0];
     rangesBefore[0] = waitingRange;
-    numRangesBefore = std::min (numRangesBefore + 1, rangesBefore.size());
+    numRangesBefore = std::min<size_t> (numRangesBefore + 1, 3);
 }
 
 void LtcSignalReader::processWindow (const float* x, size_t n, SampleRange own, float middle, float halfRange,
@@ -191,68 +213,98 @@ void LtcSignalReader::processWindow (const float* x, size_t n, SampleRange own, 
     }
 
     const auto base = static_cast<double> (samplesRead);
+    const auto clickLength = shortestInterval * period;
 
-    for (size_t w = 0; w < numWords; ++w)
+    // The first sample from 'from' on beyond the upper level (side > 0), the
+    // lower (side < 0) or either; n where there is none.
+    const auto nextBeyond = [this, numWords, n] (size_t from, int side)
     {
-        // Hysteresis: above the upper level only a sample below the lower one
-        // is a transition, and the other way round.
-        uint64_t remaining = ~uint64_t{0};
+        const auto* bits = side > 0 ? above.data() : below.data();
+        auto w = from / 64;
 
-        for (;;)
+        if (w >= numWords)
+            return n;
+
+        auto word = (side != 0 ? bits[w] : above[w] | below[w]) & (~uint64_t{0} << (from % 64));
+
+        while (word == 0)
         {
-            const auto candidates = (sign > 0 ? below[w] : sign < 0 ? above[w] : above[w] | below[w]) & remaining;
+            if (++w == numWords)
+                return n;
 
-            if (candidates == 0)
-                break;
-
-            const auto k = __builtin_ctzll (candidates);
-            const auto i = 64 * w + static_cast<size_t> (k);
-            const auto up = ((above[w] >> k) & 1) != 0;
-            sign = up ? 1 : -1;
-            remaining = k == 63 ? 0 : ~uint64_t{0} << (k + 1);
-
-            // Back to the last sample on the other side of the middle (or on it).
-            auto j = i;
-            while (j > 0 && (up ? x[j - 1] > middle : x[j - 1] < middle))
-                --j;
-
-            const auto before = j > 0 ? x[j - 1] : previousSample;
-            const auto after = x[j];
-            double time;
-
-            if (j == 0 && (!havePreviousSample || (up ? before > middle : before < middle)))
-                time = base - 0.5; // the step lies before this window began
-            else if (before == middle)
-                time = base + static_cast<double> (j) - 0.5; // out of digital silence: halfway, as between two levels
-            else
-                time = base + static_cast<double> (j) - 1.0 +
-                       static_cast<double> (before - middle) / static_cast<double> (before - after);
-
-            edge (time, up);
+            word = side != 0 ? bits[w] : above[w] | below[w];
         }
+
+        return 64 * w + static_cast<size_t> (__builtin_ctzll (word));
+    };
+
+    // Hysteresis: above the upper level only a sample below the lower one is
+    // a transition, and the other way round.
+    auto found = nextBeyond (0, -sign);
+
+    // A step held over from the last window, so near its end that a return here would make it a click.
+    if (haveHeldEdge)
+    {
+        haveHeldEdge = false;
+
+        if (static_cast<double> (found) < heldEdgeReturn)
+        {
+            sign = heldRising ? -1 : 1;
+            found = nextBeyond (found + 1, -sign);
+        }
+        else
+        {
+            transition (heldEdge, heldRising);
+        }
+    }
+
+    while (found < n)
+    {
+        const auto i = found;
+        const auto up = ((above[i / 64] >> (i % 64)) & 1) != 0;
+        found = nextBeyond (i + 1, up ? -1 : 1);
+
+        // A click and its return: the signal is back where it was, and neither step counts.
+        if (static_cast<double> (found - i) < clickLength && found < n)
+        {
+            found = nextBeyond (found + 1, -sign);
+            continue;
+        }
+
+        sign = up ? 1 : -1;
+
+        // Back to the last sample on the other side of the middle (or on it).
+        auto j = i;
+        while (j > 0 && (up ? x[j - 1] > middle : x[j - 1] < middle))
+            --j;
+
+        const auto before = j > 0 ? x[j - 1] : previousSample;
+        const auto after = x[j];
+        double time;
+
+        if (j == 0 && (!havePreviousSample || (up ? before > middle : before < middle)))
+            time = base - 0.5; // the step lies before this window began
+        else if (before == middle)
+            time = base + static_cast<double> (j) - 0.5; // out of digital silence: halfway, as between two levels
+        else
+            time = base + static_cast<double> (j) - 1.0 +
+                   static_cast<double> (before - middle) / static_cast<double> (before - after);
+
+        if (found >= n && static_cast<double> (n - i) < clickLength)
+        {
+            haveHeldEdge = true;
+            heldEdge = time;
+            heldRising = up;
+            heldEdgeReturn = clickLength - static_cast<double> (n - i);
+            break;
+        }
+
+        transition (time, up);
     }
 
     previousSample = x[n - 1];
     havePreviousSample = true;
     samplesRead += static_cast<int64_t> (n);
-}
-
-void LtcSignalReader::edge (double time, bool rising)
-{
-    if (haveHeldEdge)
-    {
-        haveHeldEdge = false;
-
-        // A click and its return: the signal is where it was, and neither step counts.
-        if (time - heldEdge < shortestInterval * period)
-            return;
-
-        transition (heldEdge, heldRising);
-    }
-
-    haveHeldEdge = true;
-    heldEdge = time;
-    heldRising = rising;
 }
 
 void LtcSignalReader::restart (double time, bool rising)
@@ -365,13 +417,20 @@ void LtcSignalReader::pushBit (int value, double endTime)
         frame.startsRising = !endsRising;
     }
 
-    // Bit i of the frame went in 79 - i pushes ago, or i pushes ago backwards.
-    for (int i = 0; i < 80; ++i)
-    {
-        const auto age = forwards ? 79 - i : i;
-        const auto bit = age < 64 ? (newestBits >> age) & 1 : (olderBits >> (age - 64)) & 1;
-        frame.bits[(size_t)(i / 8)] |= static_cast<uint8_t> (bit << (i % 8));
-    }
+    // The last 80 bits, the newest in bit 0 of byte 0. Backwards, bit i of
+    // the frame went in i pushes ago, so these are its bytes; forwards it
+    // went in 79 - i pushes ago, and the bytes come in the other order with
+    // their bits reversed.
+    std::array<uint8_t, 10> pushed;
+
+    for (size_t k = 0; k < 8; ++k)
+        pushed[k] = static_cast<uint8_t> (newestBits >> (8 * k));
+
+    pushed[8] = static_cast<uint8_t> (olderBits);
+    pushed[9] = static_cast<uint8_t> (olderBits >> 8);
+
+    for (size_t k = 0; k < 10; ++k)
+        frame.bits[k] = forwards ? reversedBits[pushed[9 - k]] : pushed[k];
 
     frames.push_back (frame);
 

@@ -93,7 +93,6 @@ private:
     void windowArrives (const float* x, size_t n, SampleRange range);
     void processWaitingWindow (const SampleRange* next);
     void processWindow (const float* x, size_t n, SampleRange own, float middle, float halfRange, float clickLevel);
-    void edge (double time, bool rising);
     void transition (double time, bool rising);
     void pushBit (int value, double endTime);
     void restart (double time, bool rising);
@@ -110,7 +109,7 @@ private:
     const float* waiting = nullptr;
     SampleRange waitingRange;
     bool haveWaiting = false;
-    std::array<SampleRange, 3> rangesBefore{};
+    std::array<SampleRange, 3> rangesBefore{}; // newest first
     size_t numRangesBefore = 0;
 
     // Hysteresis: +1 above the upper level, -1 below the lower, 0 before either.
@@ -118,10 +117,11 @@ private:
     float previousSample = 0.0f;
     bool havePreviousSample = false;
 
-    // The newest transition, held until the next shows it was no click.
+    // A transition at the end of a window, held until the next window shows it was no click.
     bool haveHeldEdge = false;
     double heldEdge = 0.0;
     bool heldRising = false;
+    double heldEdgeReturn = 0.0; // a return before this sample of the next window makes it a click
 
     bool haveTransition = false;
     double lastTransition = 0.0;

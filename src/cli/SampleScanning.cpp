@@ -33,16 +33,13 @@ namespace
             vlo = _mm256_min_ps (b, vlo);
         }
 
-        alignas (32) float h[8], l[8];
-        _mm256_store_ps (h, vhi);
-        _mm256_store_ps (l, vlo);
-
-        for (int k = 0; k < 8; ++k)
-        {
-            hi = std::max (hi, h[k]);
-            lo = std::min (lo, l[k]);
-        }
-
+        // Halves, quarters, then the last two lanes: no lane is NaN, so the order does not matter.
+        auto h = _mm_max_ps (_mm256_castps256_ps128 (vhi), _mm256_extractf128_ps (vhi, 1));
+        auto l = _mm_min_ps (_mm256_castps256_ps128 (vlo), _mm256_extractf128_ps (vlo, 1));
+        h = _mm_max_ps (h, _mm_movehl_ps (h, h));
+        l = _mm_min_ps (l, _mm_movehl_ps (l, l));
+        hi = _mm_cvtss_f32 (_mm_max_ss (h, _mm_shuffle_ps (h, h, 1)));
+        lo = _mm_cvtss_f32 (_mm_min_ss (l, _mm_shuffle_ps (l, l, 1)));
         return i;
     }
 
