@@ -148,9 +148,15 @@ juce::Result checkLtcWav (WavReader& reader, int channel, FileCheckResult& resul
     LtcSignalReader signal (format.sampleRate);
     TimecodeContinuity continuity (format.sampleRate);
 
-    // Chunks of whole windows, so that the ranges found ahead line up with them.
+    // Chunks of whole windows, so that the ranges found ahead line up with
+    // them; no larger than a short file needs.
     const auto window = LtcSignalReader::windowLength (format.sampleRate);
-    ChunkRing ring (std::max<size_t> (1, samplesPerChunkAtMost / window) * window, window);
+    auto windowsPerChunk = std::max<size_t> (1, samplesPerChunkAtMost / window);
+
+    if (format.dataSizeKnown)
+        windowsPerChunk = static_cast<size_t> (std::min<uint64_t> (windowsPerChunk, format.numFrames() / window + 1));
+
+    ChunkRing ring (windowsPerChunk * window, window);
     std::thread readingThread ([&reader, &ring, channel, window] { readChunks (reader, channel - 1, window, ring); });
     auto outcome = juce::Result::ok();
 

@@ -86,7 +86,7 @@ LtcSignalReader::LtcSignalReader (double sampleRate)
 size_t LtcSignalReader::windowLength (double sampleRate) noexcept
 {
     // One and a half of the longest bits: every window holds a step both ways.
-    const auto samples = std::ceil (6.0 * sampleRate / slowestBitRate / 64.0);
+    const auto samples = std::ceil (12.0 * sampleRate / slowestBitRate / 64.0);
     return 64 * static_cast<size_t> (std::max (1.0, samples));
 }
 
@@ -315,6 +315,22 @@ void LtcSignalReader::restart (double time, bool rising)
     bitStartRising = rising;
 }
 
+// Called for every bit: kept inline, the rare frame out of line.
+inline void LtcSignalReader::pushBit (int value, double endTime)
+{
+    const auto slot = static_cast<size_t> (bitCount & 127);
+    bitStarts[slot] = bitStart;
+    bitStartsRising[slot] = bitStartRising;
+
+    olderBits = ((olderBits << 1) | (newestBits >> 63)) & 0xffff;
+    newestBits = (newestBits << 1) | static_cast<uint64_t> (value);
+    ++bitCount;
+    ++validBits;
+
+    if (validBits >= 80 && ((newestBits & 0xffff) == syncWord || olderBits == reversedSyncWord))
+        frameEnds (value, endTime);
+}
+
 void LtcSignalReader::transition (double time, bool rising)
 {
     if (!haveTransition)
@@ -378,31 +394,15 @@ void LtcSignalReader::transition (double time, bool rising)
     bitStartRising = rising;
 }
 
-void LtcSignalReader::pushBit (int value, double endTime)
+void LtcSignalReader::frameEnds (int value, double endTime)
 {
-    const auto slot = static_cast<size_t> (bitCount & 127);
-    bitStarts[slot] = bitStart;
-    bitStartsRising[slot] = bitStartRising;
-
-    olderBits = ((olderBits << 1) | (newestBits >> 63)) & 0xffff;
-    newestBits = (newestBits << 1) | static_cast<uint64_t> (value);
-    ++bitCount;
-    ++validBits;
-
-    if (validBits < 80)
-        return;
-
     const auto forwards = (newestBits & 0xffff) == syncWord;
-    const auto backwards = !forwards && olderBits == reversedSyncWord;
-
-    if (!forwards && !backwards)
-        return;
 
     LtcFrameOnSignal frame;
     const auto first = static_cast<size_t> ((bitCount - 80) & 127);
     frame.start = bitStarts[first];
     frame.end = endTime;
-    frame.reversed = backwards;
+    frame.reversed = !forwards;
 
     if (forwards)
     {

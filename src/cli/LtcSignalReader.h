@@ -95,6 +95,7 @@ private:
     void processWindow (const float* x, size_t n, SampleRange own, float middle, float halfRange, float clickLevel);
     void transition (double time, bool rising);
     void pushBit (int value, double endTime);
+    void frameEnds (int value, double endTime); // the last 80 bits are a frame, forwards or backwards
     void restart (double time, bool rising);
 
     const size_t window;
