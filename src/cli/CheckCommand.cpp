@@ -80,7 +80,8 @@ namespace
             return;
 
         const auto sizeMask = uint64_t{0xffffffff};
-        const auto wrappedTo = [&] (uint64_t size) { return !format.isRf64 && size > sizeMask && (size & sizeMask) == claimed; };
+        const auto wrappedTo = [&] (uint64_t size)
+        { return !format.isRf64 && size > sizeMask && (size & sizeMask) == claimed; };
 
         // The samples to the end of the file, or all but the pad byte of an odd size.
         for (const auto trueSize : {bytesToEnd, bytesToEnd - 1})

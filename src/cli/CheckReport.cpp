@@ -252,10 +252,10 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
     root->setProperty ("continuous", result.isContinuous());
 
     // The header's data size against the file: "as_in_header", "wrapped" or "more_data_follows".
-    root->setProperty ("data_size",
-                       result.dataSize == FileCheckResult::DataSize::wrapped           ? "wrapped"
-                       : result.dataSize == FileCheckResult::DataSize::moreDataFollows ? "more_data_follows"
-                                                                                       : "as_in_header");
+    root->setProperty ("data_size", result.dataSize == FileCheckResult::DataSize::wrapped ? "wrapped"
+                                    : result.dataSize == FileCheckResult::DataSize::moreDataFollows
+                                        ? "more_data_follows"
+                                        : "as_in_header");
     if (result.dataSize != FileCheckResult::DataSize::asInHeader)
     {
         root->setProperty ("data_bytes", (juce::int64)result.format.dataSize);

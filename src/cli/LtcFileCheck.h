@@ -26,8 +26,8 @@ struct FileCheckResult
     };
 
     DataSize dataSize = DataSize::asInHeader;
-    uint64_t headerDataSize = 0;   // as the header gives it, when it is not asInHeader
-    uint64_t uncheckedBytes = 0;   // moreDataFollows: bytes after the samples
+    uint64_t headerDataSize = 0; // as the header gives it, when it is not asInHeader
+    uint64_t uncheckedBytes = 0; // moreDataFollows: bytes after the samples
 
     /** The verdict: the timecode runs on without a break through the whole file. */
     bool isContinuous() const noexcept { return continuity.isContinuous() && dataSize != DataSize::moreDataFollows; }

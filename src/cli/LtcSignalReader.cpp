@@ -37,7 +37,10 @@ namespace
     float middleOf (SampleRange r) noexcept { return 0.5f * (r.highest + r.lowest); }
     float halfRangeOf (SampleRange r) noexcept { return 0.5f * (r.highest - r.lowest); }
 
-    float median (float a, float b, float c) noexcept { return std::max (std::min (a, b), std::min (std::max (a, b), c)); }
+    float median (float a, float b, float c) noexcept
+    {
+        return std::max (std::min (a, b), std::min (std::max (a, b), c));
+    }
 
     float medianOfFive (float a, float b, float c, float d, float e) noexcept
     {
@@ -72,13 +75,8 @@ namespace
 // The first guess lies between the bit periods of 24 and 30 fps, so that
 // halves and wholes tell apart at every rate before the first bit is learnt.
 LtcSignalReader::LtcSignalReader (double sampleRate)
-    : window (windowLength (sampleRate)),
-      period (sampleRate / 2160.0),
-      shortestPeriod (sampleRate / 2800.0),
-      longestPeriod (sampleRate / slowestBitRate),
-      waitingSamples (window),
-      above (window / 64),
-      below (window / 64),
+    : window (windowLength (sampleRate)), period (sampleRate / 2160.0), shortestPeriod (sampleRate / 2800.0),
+      longestPeriod (sampleRate / slowestBitRate), waitingSamples (window), above (window / 64), below (window / 64),
       withoutClicks (window)
 {
 }
@@ -94,8 +92,7 @@ void LtcSignalReader::findWindowRanges (const float* samples, size_t numSamples,
                                         SampleRange* ranges) noexcept
 {
     for (size_t done = 0; done < numSamples; done += windowLength, ++ranges)
-        findSampleRange (samples + done, std::min (windowLength, numSamples - done), ranges->lowest,
-                         ranges->highest);
+        findSampleRange (samples + done, std::min (windowLength, numSamples - done), ranges->lowest, ranges->highest);
 }
 
 void LtcSignalReader::process (const float* samples, size_t numSamples, const SampleRange* ranges)

@@ -43,9 +43,8 @@ namespace
         return i;
     }
 
-    __attribute__ ((target ("avx2"))) void findLevelCrossingsAvx2 (const float* x, size_t n, float upper,
-                                                                   float lower, uint64_t* above,
-                                                                   uint64_t* below) noexcept
+    __attribute__ ((target ("avx2"))) void findLevelCrossingsAvx2 (const float* x, size_t n, float upper, float lower,
+                                                                   uint64_t* above, uint64_t* below) noexcept
     {
         const auto up = _mm256_set1_ps (upper);
         const auto down = _mm256_set1_ps (lower);

@@ -14,5 +14,4 @@ void findSampleRange (const float* x, size_t n, float& lowest, float& highest) n
     64 w + k is greater than upper, bit k of below[w] when it is less than
     lower.
 */
-void findLevelCrossings (const float* x, size_t n, float upper, float lower, uint64_t* above,
-                         uint64_t* below) noexcept;
+void findLevelCrossings (const float* x, size_t n, float upper, float lower, uint64_t* above, uint64_t* below) noexcept;

@@ -170,93 +170,93 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (
         Table, DamagedRecording,
-        testing::Values (
-            Damage{"Clean", [] (Samples&) {}, 250},
-            // A one-sample click at 0.95 every half second on LTC at -14 dBFS.
-            Damage{"Clicks",
-                   [] (Samples& x)
-                   {
-                       scaleTo (x, decibels (-14.0));
+        testing::Values (Damage{"Clean", [] (Samples&) {}, 250},
+                         // A one-sample click at 0.95 every half second on LTC at -14 dBFS.
+                         Damage{"Clicks",
+                                [] (Samples& x)
+                                {
+                                    scaleTo (x, decibels (-14.0));
 
-                       for (size_t i = 10007; i < x.size(); i += 24000)
-                           x[i] = 0.95f;
-                   },
-                   250},
-            Damage{"ClicksBothWaysAndWider",
-                   [] (Samples& x)
-                   {
-                       scaleTo (x, decibels (-14.0));
+                                    for (size_t i = 10007; i < x.size(); i += 24000)
+                                        x[i] = 0.95f;
+                                },
+                                250},
+                         Damage{"ClicksBothWaysAndWider",
+                                [] (Samples& x)
+                                {
+                                    scaleTo (x, decibels (-14.0));
 
-                       for (size_t i = 5003, k = 0; i + 3 < x.size(); i += 9973, ++k)
-                           for (size_t j = 0; j < 1 + k % 3; ++j)
-                               x[i + j] = k % 2 == 0 ? 0.9f : -0.9f;
-                   },
-                   250},
-            // 0.3 of DC on a signal of +-0.5, as a card or a cheap cable can add.
-            Damage{"DcOffset",
-                   [] (Samples& x)
-                   {
-                       for (auto& s : x)
-                           s += 0.3f;
-                   },
-                   250},
-            Damage{"NegativeDcOffset",
-                   [] (Samples& x)
-                   {
-                       for (auto& s : x)
-                           s -= 0.4f;
-                   },
-                   250},
-            Damage{"Reversed", [] (Samples& x) { std::reverse (x.begin(), x.end()); }, 250,
-                   [] (double sample) { return 480000.0 - sample; }},
-            Damage{"ReversedAndInverted",
-                   [] (Samples& x)
-                   {
-                       std::reverse (x.begin(), x.end());
+                                    for (size_t i = 5003, k = 0; i + 3 < x.size(); i += 9973, ++k)
+                                        for (size_t j = 0; j < 1 + k % 3; ++j)
+                                            x[i + j] = k % 2 == 0 ? 0.9f : -0.9f;
+                                },
+                                250},
+                         // 0.3 of DC on a signal of +-0.5, as a card or a cheap cable can add.
+                         Damage{"DcOffset",
+                                [] (Samples& x)
+                                {
+                                    for (auto& s : x)
+                                        s += 0.3f;
+                                },
+                                250},
+                         Damage{"NegativeDcOffset",
+                                [] (Samples& x)
+                                {
+                                    for (auto& s : x)
+                                        s -= 0.4f;
+                                },
+                                250},
+                         Damage{"Reversed", [] (Samples& x) { std::reverse (x.begin(), x.end()); }, 250,
+                                [] (double sample) { return 480000.0 - sample; }},
+                         Damage{"ReversedAndInverted",
+                                [] (Samples& x)
+                                {
+                                    std::reverse (x.begin(), x.end());
 
-                       for (auto& s : x)
-                           s = -s;
-                   },
-                   250, [] (double sample) { return 480000.0 - sample; }},
-            Damage{"PolarityInverted",
-                   [] (Samples& x)
-                   {
-                       for (auto& s : x)
-                           s = -s;
-                   },
-                   250},
-            Damage{"LowPass4kHz", [] (Samples& x) { butterworth (x, 4000.0, false); }, 250},
-            Damage{"LowPass2kHz", [] (Samples& x) { butterworth (x, 2000.0, false); }, 250},
-            Damage{"HighPass100Hz", [] (Samples& x) { butterworth (x, 100.0, true); }, 250},
-            Damage{"HighPass500Hz", [] (Samples& x) { butterworth (x, 500.0, true); }, 250},
-            Damage{"Hum50HzAtHalfTheLevel",
-                   [] (Samples& x)
-                   {
-                       for (size_t i = 0; i < x.size(); ++i)
-                           x[i] += static_cast<float> (0.25 * std::sin (2.0 * pi * 50.0 * (double)i / sampleRate));
-                   },
-                   250},
-            Damage{"Noise20dBBelow", [] (Samples& x) { addNoise (x, 0.05, 1); }, 250},
-            Damage{"Noise12dBBelow", [] (Samples& x) { addNoise (x, 0.125, 2); }, 250},
-            // -20 dB for two seconds from the middle of a frame, then back.
-            Damage{"LevelDropsAndReturns",
-                   [] (Samples& x)
-                   {
-                       for (size_t i = 200000; i < 296000; ++i)
-                           x[i] *= 0.1f;
-                   },
-                   250},
-            Damage{"LevelFadesOut",
-                   [] (Samples& x)
-                   {
-                       for (size_t i = 0; i < x.size(); ++i)
-                           x[i] *= static_cast<float> (decibels (-40.0 * (double)i / (double)x.size()));
-                   },
-                   250},
-            Damage{"VarispeedOnePercentFast", [] (Samples& x) { varispeed (x, 1.01); }, 250,
-                   [] (double sample) { return sample / 1.01; }},
-            Damage{"VarispeedFivePercentSlow", [] (Samples& x) { varispeed (x, 0.95); }, 250,
-                   [] (double sample) { return sample / 0.95; }},
-            Damage{"VeryQuiet60dBFS", [] (Samples& x) { scaleTo (x, decibels (-60.0)); }, 250}),
+                                    for (auto& s : x)
+                                        s = -s;
+                                },
+                                250, [] (double sample) { return 480000.0 - sample; }},
+                         Damage{"PolarityInverted",
+                                [] (Samples& x)
+                                {
+                                    for (auto& s : x)
+                                        s = -s;
+                                },
+                                250},
+                         Damage{"LowPass4kHz", [] (Samples& x) { butterworth (x, 4000.0, false); }, 250},
+                         Damage{"LowPass2kHz", [] (Samples& x) { butterworth (x, 2000.0, false); }, 250},
+                         Damage{"HighPass100Hz", [] (Samples& x) { butterworth (x, 100.0, true); }, 250},
+                         Damage{"HighPass500Hz", [] (Samples& x) { butterworth (x, 500.0, true); }, 250},
+                         Damage{"Hum50HzAtHalfTheLevel",
+                                [] (Samples& x)
+                                {
+                                    for (size_t i = 0; i < x.size(); ++i)
+                                        x[i] += static_cast<float> (
+                                            0.25 * std::sin (2.0 * pi * 50.0 * (double)i / sampleRate));
+                                },
+                                250},
+                         Damage{"Noise20dBBelow", [] (Samples& x) { addNoise (x, 0.05, 1); }, 250},
+                         Damage{"Noise12dBBelow", [] (Samples& x) { addNoise (x, 0.125, 2); }, 250},
+                         // -20 dB for two seconds from the middle of a frame, then back.
+                         Damage{"LevelDropsAndReturns",
+                                [] (Samples& x)
+                                {
+                                    for (size_t i = 200000; i < 296000; ++i)
+                                        x[i] *= 0.1f;
+                                },
+                                250},
+                         Damage{"LevelFadesOut",
+                                [] (Samples& x)
+                                {
+                                    for (size_t i = 0; i < x.size(); ++i)
+                                        x[i] *= static_cast<float> (decibels (-40.0 * (double)i / (double)x.size()));
+                                },
+                                250},
+                         Damage{"VarispeedOnePercentFast", [] (Samples& x) { varispeed (x, 1.01); }, 250,
+                                [] (double sample) { return sample / 1.01; }},
+                         Damage{"VarispeedFivePercentSlow", [] (Samples& x) { varispeed (x, 0.95); }, 250,
+                                [] (double sample) { return sample / 0.95; }},
+                         Damage{"VeryQuiet60dBFS", [] (Samples& x) { scaleTo (x, decibels (-60.0)); }, 250}),
         CaseName{});
 } // namespace

@@ -420,12 +420,14 @@ namespace
         EXPECT_EQ (whole.json["discontinuities"].size(), 0);
 
         const auto text = runCheck ({file.getFullPathName().toStdString()}, scratch);
-        EXPECT_TRUE (text.text.contains ("Direction   backwards: the recording runs in reverse, its timecode counts down"))
+        EXPECT_TRUE (
+            text.text.contains ("Direction   backwards: the recording runs in reverse, its timecode counts down"))
             << text.text;
         EXPECT_TRUE (text.text.contains ("Result      continuous")) << text.text;
 
         // A forward render says nothing of a direction.
-        const auto forwards = runCheck ({scratch.folder.getChildFile ("clean.wav").getFullPathName().toStdString()}, scratch);
+        const auto forwards =
+            runCheck ({scratch.folder.getChildFile ("clean.wav").getFullPathName().toStdString()}, scratch);
         EXPECT_FALSE (forwards.text.contains ("Direction")) << forwards.text;
 
         cut (samples, 479999 - 1920 * 101, 1920); // 10:00:04:00

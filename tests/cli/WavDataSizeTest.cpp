@@ -89,8 +89,8 @@ namespace
         ASSERT_GE (fd, 0);
         ASSERT_EQ (::ftruncate (fd, (off_t)(headerSize + trueDataSize)), 0) << "no sparse 4 GiB file here";
         ASSERT_TRUE (writeAt (fd, opening.getData(), opening.getSize(), 0));
-        ASSERT_TRUE (writeAt (fd, static_cast<const uint8_t*> (closing.getData()) + headerSize, ltcBytes,
-                              headerSize + wrap));
+        ASSERT_TRUE (
+            writeAt (fd, static_cast<const uint8_t*> (closing.getData()) + headerSize, ltcBytes, headerSize + wrap));
         ASSERT_EQ (::close (fd), 0);
 
         const auto checked = check (file, scratch, true);
@@ -164,11 +164,20 @@ namespace
         Files, TrailingBytes,
         testing::Values (
             // Two seconds more than the header claims, and no chunk: they were not read.
-            Trailing{"SamplesBeyondTheClaim", {}, true, 1, "more_data_follows", 50,
+            Trailing{"SamplesBeyondTheClaim",
+                     {},
+                     true,
+                     1,
+                     "more_data_follows",
+                     50,
                      "Result      continuous as far as the header's size; the rest of the file was not checked"},
-            Trailing{"ListChunkAfterTheSamples", listChunk(), false, 0, "as_in_header", 100,
-                     "Result      continuous"},
-            Trailing{"StrayBytesAfterTheSamples", {1, 2, 3}, false, 1, "more_data_follows", 100,
+            Trailing{"ListChunkAfterTheSamples", listChunk(), false, 0, "as_in_header", 100, "Result      continuous"},
+            Trailing{"StrayBytesAfterTheSamples",
+                     {1, 2, 3},
+                     false,
+                     1,
+                     "more_data_follows",
+                     100,
                      "3 bytes that are no WAV chunk follow them"}),
         CaseName{});
 
@@ -177,7 +186,8 @@ namespace
     TEST (WavDataSize, HugeRf64SizeIsATruncatedFile)
     {
         ScratchFolder scratch;
-        auto bytes = makeTestWav ({std::vector<float> (480, 0.25f)}, {48000, TestWavLayout::Samples::int24, false, true});
+        auto bytes =
+            makeTestWav ({std::vector<float> (480, 0.25f)}, {48000, TestWavLayout::Samples::int24, false, true});
         const auto dataStart = bytes.getSize() - 1440;
 
         // The ds64 chunk's data size, bytes 28 ... 35.
@@ -189,9 +199,10 @@ namespace
         const auto checked = check (file, scratch, false);
 
         EXPECT_EQ (checked.outcome.exitCode, 2);
-        EXPECT_EQ (checked.outcome.errorText,
-                   "tovi-ltc: cannot check '" + file.getFullPathName().toStdString() +
-                       "': the file is truncated: its header promises 18446744073709551600 bytes of samples, but only " +
-                       std::to_string (bytes.getSize() - dataStart) + " are there\n");
+        EXPECT_EQ (
+            checked.outcome.errorText,
+            "tovi-ltc: cannot check '" + file.getFullPathName().toStdString() +
+                "': the file is truncated: its header promises 18446744073709551600 bytes of samples, but only " +
+                std::to_string (bytes.getSize() - dataStart) + " are there\n");
     }
 } // namespace

@@ -30,7 +30,7 @@ namespace
     {
         // 1, 2, 3 ... 13 bytes at a time, then over again.
         return [data, size, offset = size_t{0}, piece = size_t{0}] (void* dest, size_t numBytes,
-                                                                     juce::String&) mutable -> int64_t
+                                                                    juce::String&) mutable -> int64_t
         {
             piece = piece % 13 + 1;
             const auto n = std::min ({numBytes, size - offset, piece});
