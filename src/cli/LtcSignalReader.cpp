@@ -20,6 +20,7 @@ namespace
     constexpr double lastHalfAtTheEnd = 0.2;
     constexpr double learningRate = 1.0 / 16.0;
     constexpr double slowestBitRate = 1600.0;
+
     // Each byte with its bits in the other order.
     constexpr auto reversedBits = []
     {
@@ -83,9 +84,11 @@ LtcSignalReader::LtcSignalReader (double sampleRate)
 
 size_t LtcSignalReader::windowLength (double sampleRate) noexcept
 {
-    // One and a half of the longest bits: every window holds a step both ways.
-    const auto samples = std::ceil (12.0 * sampleRate / slowestBitRate / 64.0);
-    return 64 * static_cast<size_t> (std::max (1.0, samples));
+    // Twelve of the longest bits, in whole words of 64 samples: every window
+    // holds steps both ways, and what is done once a window stays small
+    // beside what is done for each sample (8 ms at 48 kHz).
+    const auto words = std::ceil (12.0 * sampleRate / slowestBitRate / 64.0);
+    return 64 * static_cast<size_t> (std::max (1.0, words));
 }
 
 void LtcSignalReader::findWindowRanges (const float* samples, size_t numSamples, size_t windowLength,
