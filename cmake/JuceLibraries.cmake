@@ -57,10 +57,12 @@ endfunction()
 # the code of juce_audio_processors alone (no other module's sources read
 # it, and its headers only add the hosting classes), so only that module is
 # compiled again, with hosting; its other modules come from the product's
-# JUCE. The hosting copy defines everything the product's copy does, and a
-# program that links this library before the product's takes the module
-# from here: the product's copy is then never pulled out of its archive, or
-# the link fails on symbols defined twice.
+# JUCE. The hosting copy defines every function and object the product's
+# copy does (what only the product's copy has are inline functions, which
+# every user compiles for itself), so a program that links this library
+# before the product's takes the module from here, and the product's copy
+# is never pulled out of its archive; were it ever, the link would fail on
+# symbols defined twice, not pass with two copies.
 function (tovi_add_vst3_hosting_juce name)
     cmake_parse_arguments (PARSE_ARGV 1 arg "" "PRODUCT" "")
 
