@@ -79,7 +79,7 @@ namespace
     {
         OnePassEditor editor (processor);
         showPresetArea (editor);
-        editor.timerCallback();
+        editor.tick();
         juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
         constexpr int paints = 20;
 
@@ -106,7 +106,7 @@ namespace
             return;
         }
 
-        editor.timerCallback();
+        editor.tick();
         juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
 
         for (auto _ : state)
@@ -131,7 +131,7 @@ namespace
         }
 
         OffscreenWindow window (editor, 1.0);
-        editor.timerCallback();
+        editor.tick();
         window.flush();
 
         for (auto _ : state)
@@ -158,7 +158,7 @@ namespace
         }
 
         OffscreenWindow window (editor, 1.0);
-        editor.timerCallback();
+        editor.tick();
         window.flush();
 
         const auto onePassPaint = secondsPerOnePassPaint (processor);
@@ -172,7 +172,7 @@ namespace
                 processor.displayTime.store (GeneratorProcessor::packShownTime (++frame, choice),
                                              std::memory_order_relaxed);
 
-            editor.timerCallback();
+            editor.tick();
             benchmark::DoNotOptimize (window.flush());
         }
 

@@ -283,7 +283,9 @@ void GeneratorEditor::updateTile (PresetMiniClock& tile, int presetNumber, bool 
     }
 }
 
-void GeneratorEditor::timerCallback()
+void GeneratorEditor::timerCallback() { tick(); }
+
+void GeneratorEditor::tick()
 {
     const auto preset = readCurrentPreset();
 
