@@ -9,25 +9,13 @@
 #include "editor/GeneratorEditor.h"
 #include "editor/UserBitsPanel.h"
 #include "processor/GeneratorProcessor.h"
+#include "support/PendingMessages.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-namespace juce
-{
-    // JUCE's message loop on Linux calls this for each message; the tests have
-    // no loop of their own running.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-    void deliverPendingMessages()
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-    }
 
     class FrameFormatAccessibility : public testing::Test
     {

@@ -6,6 +6,7 @@
 #include "app/StandaloneSettings.h"
 #include "editor/UserBitsPanel.h"
 #include "processor/GeneratorProcessor.h"
+#include "support/PendingMessages.h"
 #include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
 #include "support/ParameterValues.h"
@@ -19,13 +20,6 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace juce
-{
-    // JUCE's message loop on Linux calls this for each message; the tests have
-    // no loop of their own running.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -264,17 +258,13 @@ namespace
             userBits->triggerClick();
 
             // What the user types arrives through the application's message loop.
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
+            deliverPendingMessages();
 
             ASSERT_TRUE (panel->isVisible());
             panel->dateField.setText ("2031-07-04");
             panel->dateField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
 
-            while (juce::dispatchNextMessageOnSystemQueue (true))
-            {
-            }
+            deliverPendingMessages();
 
             run->pressCloseButton();
         }

@@ -4,16 +4,10 @@
 #include "EditorTestSupport.h"
 
 #include "engine/TimecodeCounting.h"
+#include "support/PendingMessages.h"
 #include "support/CaseName.h"
 
 #include <cmath>
-
-namespace juce
-{
-    // JUCE's message loop on Linux calls this for each message; the tests have
-    // no loop of their own running.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 using namespace editortest;
 
@@ -21,13 +15,6 @@ namespace
 {
     const juce::Colour background (0xff0c132a);
 
-    /** Delivers what the text fields posted (Return, Escape, focus lost). */
-    void deliverPendingMessages()
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-    }
 
     void typeInto (juce::TextEditor& field, const juce::String& text)
     {

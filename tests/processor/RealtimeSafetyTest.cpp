@@ -98,6 +98,26 @@ namespace
         return { allocations, locks };
     }
 
+    /** Blocks without MIDI, each counted, and the sums over all of them. */
+    struct CountedBlocks
+    {
+        explicit CountedBlocks (GeneratorProcessor& p) : processor (p) {}
+
+        GeneratorProcessor& processor;
+        juce::AudioBuffer<float> buffer { 2, 1024 };
+        juce::MidiBuffer midi;
+        long allocations = 0, locks = 0, blocks = 0;
+
+        void run (int numSamples)
+        {
+            buffer.setSize (2, numSamples, false, false, true);
+            const auto c = processCounted (processor, buffer, midi);
+            allocations += c.allocations;
+            locks += c.locks;
+            ++blocks;
+        }
+    };
+
     TEST (RealtimeSafety, TheCountersSeeWhatTheyShould)
     {
         // Guards against a counter that can never fire.
@@ -117,18 +137,8 @@ namespace
     {
         ProcessorHarness h (44100.0, 1024);
         h.processor.presetSlots[2].store (90'000);
-        juce::AudioBuffer<float> buffer (2, 1024);
-        juce::MidiBuffer midi;
-        long totalAllocations = 0, totalLocks = 0, blocks = 0;
-
-        auto run = [&] (int numSamples)
-        {
-            buffer.setSize (2, numSamples, false, false, true);
-            const auto c = processCounted (h.processor, buffer, midi);
-            totalAllocations += c.allocations;
-            totalLocks += c.locks;
-            ++blocks;
-        };
+        CountedBlocks counted (h.processor);
+        const auto run = [&counted] (int numSamples) { counted.run (numSamples); };
 
         for (int i = 0; i < 50; ++i) run (512);      // stopped
         h.set (ParamIds::run, 1.0f);
@@ -140,8 +150,8 @@ namespace
         h.set (ParamIds::run, 0.0f);
         for (int i = 0; i < 20; ++i) run (1024);     // stopping
 
-        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
-        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
     }
 
     // Every frame rate, a change of rate while running (into and out of
@@ -153,18 +163,8 @@ namespace
         h.processor.setFixedUserBits (0x12345678);
         h.processor.setUserBitsDate ({ 2030, 12, 31 });
         h.setPointIn ({ 23, 59, 58, 27 });
-        juce::AudioBuffer<float> buffer (2, 1024);
-        juce::MidiBuffer midi;
-        long totalAllocations = 0, totalLocks = 0, blocks = 0;
-
-        auto run = [&] (int numSamples)
-        {
-            buffer.setSize (2, numSamples, false, false, true);
-            const auto c = processCounted (h.processor, buffer, midi);
-            totalAllocations += c.allocations;
-            totalLocks += c.locks;
-            ++blocks;
-        };
+        CountedBlocks counted (h.processor);
+        const auto run = [&counted] (int numSamples) { counted.run (numSamples); };
 
         h.set (ParamIds::run, 1.0f);
 
@@ -182,8 +182,8 @@ namespace
         h.set (ParamIds::run, 1.0f);                 // a start at a drop-frame rate, across midnight
         for (int i = 0; i < 100; ++i) run (1 + (i * 97) % 1024);
 
-        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
-        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
     }
 
     // The MIDI and transport paths: notes that start and stop the code, a
@@ -195,10 +195,9 @@ namespace
         ProcessorHarness h (48000.0, 1024);
         FakePlayHead playHead (FakePlayHead::Mode::playing);
         h.processor.setPlayHead (&playHead);
-        juce::AudioBuffer<float> buffer (2, 1024);
-        juce::MidiBuffer midi;
+        CountedBlocks counted (h.processor);
+        auto& midi = counted.midi;
         midi.ensureSize (4096);
-        long totalAllocations = 0, totalLocks = 0, blocks = 0;
 
         using M = juce::MidiMessage;
 
@@ -281,12 +280,7 @@ namespace
 
             playHead.mode = step.transport;
             h.set (ParamIds::run, step.run);
-            buffer.setSize (2, 1024, false, false, true);
-
-            const auto c = processCounted (h.processor, buffer, midi);
-            totalAllocations += c.allocations;
-            totalLocks += c.locks;
-            ++blocks;
+            counted.run (1024);
 
             // The step did what it says, so the counts cover that path.
             EXPECT_EQ (h.processor.isGenerating.load(), step.generatingAfter) << step.what;
@@ -294,8 +288,8 @@ namespace
         }
 
         h.processor.setPlayHead (nullptr);
-        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
-        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
     }
 
     // The generator's own calls that the block path makes at any frame rate:

@@ -90,6 +90,39 @@ namespace
         return midi;
     }
 
+    /** Fills slots 3, 4 and 9, then plays the blocks through the processor as
+        a host would, with each block's settings and transport, and hands each
+        rendered block with its events to eachBlock.
+    */
+    template <typename EachBlock>
+    void playBlocks (ProcessorHarness& h, const std::vector<Block>& blocks, EachBlock&& eachBlock)
+    {
+        for (const auto& [number, time] : {std::pair{3, slot3}, std::pair{4, slot3}, std::pair{9, slot9}})
+        {
+            h.setPointIn (time);
+            h.processor.savePointInToPreset (number);
+        }
+
+        FakePlayHead playing (FakePlayHead::Mode::playing), stopped (FakePlayHead::Mode::stopped),
+            noPosition (FakePlayHead::Mode::noPosition);
+
+        for (const auto& b : blocks)
+        {
+            h.setPointIn ({1, b.minutes, 0, 0});
+            h.set (ParamIds::run, b.run ? 1.0f : 0.0f);
+            h.set (ParamIds::preset, (float)b.preset);
+            h.processor.setPlayHead (b.transport == Transport::none      ? nullptr
+                                     : b.transport == Transport::playing ? &playing
+                                     : b.transport == Transport::stopped ? &stopped
+                                                                         : &noPosition);
+
+            const auto events = toBuffer (b.events);
+            eachBlock (b, events, h.process (b.numSamples, events));
+        }
+
+        h.processor.setPlayHead (nullptr);
+    }
+
     void PrintTo (const SequenceCase& c, std::ostream* out) { *out << c.name; }
 
     class RunSequences : public testing::TestWithParam<SequenceCase>
@@ -129,33 +162,14 @@ namespace
         ProcessorHarness h (rate, 4096);
         RunRulesFollower follower (rate);
         follower.slots = slots();
-
-        for (const auto& [number, time] : {std::pair{3, slot3}, std::pair{4, slot3}, std::pair{9, slot9}})
-        {
-            h.setPointIn (time);
-            h.processor.savePointInToPreset (number);
-        }
-
-        FakePlayHead playing (FakePlayHead::Mode::playing), stopped (FakePlayHead::Mode::stopped),
-            noPosition (FakePlayHead::Mode::noPosition);
         std::vector<float> sent, followed;
+        bool channelsAgree = true;
 
-        for (const auto& b : c.blocks)
+        playBlocks (h, c.blocks, [&] (const Block& b, const juce::MidiBuffer& events, const juce::AudioBuffer<float>& block)
         {
-            h.setPointIn ({1, b.minutes, 0, 0});
-            h.set (ParamIds::run, b.run ? 1.0f : 0.0f);
-            h.set (ParamIds::preset, (float)b.preset);
-            h.processor.setPlayHead (b.transport == Transport::none      ? nullptr
-                                     : b.transport == Transport::playing ? &playing
-                                     : b.transport == Transport::stopped ? &stopped
-                                                                         : &noPosition);
-
-            const auto events = toBuffer (b.events);
-            const auto block = h.process (b.numSamples, events);
-
             for (int i = 0; i < b.numSamples; ++i)
             {
-                ASSERT_EQ (block.getSample (0, i), block.getSample (1, i));
+                channelsAgree = channelsAgree && block.getSample (0, i) == block.getSample (1, i);
                 sent.push_back (block.getSample (0, i));
             }
 
@@ -164,9 +178,9 @@ namespace
             follower.pointIn = {1, b.minutes, 0, 0};
             const auto part = follower.block (b.numSamples, events, b.transport);
             followed.insert (followed.end(), part.begin(), part.end());
-        }
+        });
 
-        h.processor.setPlayHead (nullptr);
+        ASSERT_TRUE (channelsAgree);
 
         for (size_t i = 0; i < expected.size(); ++i)
         {
@@ -309,31 +323,10 @@ namespace
 
             ProcessorHarness h (rate, 4096);
             h.set (ParamIds::frameRate, (float) rateChoice);
-
-            for (const auto& [number, time] : {std::pair{3, slot3}, std::pair{4, slot3}, std::pair{9, slot9}})
-            {
-                h.setPointIn (time);
-                h.processor.savePointInToPreset (number);
-            }
-
-            FakePlayHead playing (FakePlayHead::Mode::playing), stopped (FakePlayHead::Mode::stopped),
-                noPosition (FakePlayHead::Mode::noPosition);
             std::vector<float> sent;
 
-            for (const auto& b : c.blocks)
-            {
-                h.setPointIn ({1, b.minutes, 0, 0});
-                h.set (ParamIds::run, b.run ? 1.0f : 0.0f);
-                h.set (ParamIds::preset, (float)b.preset);
-                h.processor.setPlayHead (b.transport == Transport::none      ? nullptr
-                                         : b.transport == Transport::playing ? &playing
-                                         : b.transport == Transport::stopped ? &stopped
-                                                                             : &noPosition);
-                const auto block = h.process (b.numSamples, toBuffer (b.events));
-                sent.insert (sent.end(), block.getReadPointer (0), block.getReadPointer (0) + b.numSamples);
-            }
-
-            h.processor.setPlayHead (nullptr);
+            playBlocks (h, c.blocks, [&sent] (const Block& b, const juce::MidiBuffer&, const juce::AudioBuffer<float>& block)
+            { sent.insert (sent.end(), block.getReadPointer (0), block.getReadPointer (0) + b.numSamples); });
 
             for (size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ (sent[i], expected[i]) << "sample " << i;
