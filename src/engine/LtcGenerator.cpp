@@ -788,7 +788,7 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
 bool LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;
-    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
+    current = nextTimecode (current, format);
     const auto atMidnight = current == Timecode{};
 
     if (atMidnight)
