@@ -76,7 +76,7 @@ namespace
     {
         OnePassEditor editor (processor);
         showPresetArea (editor);
-        editor.timerCallback();
+        editor.tick();
         juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
         constexpr int paints = 20;
 
@@ -103,7 +103,7 @@ namespace
             return;
         }
 
-        editor.timerCallback();
+        editor.tick();
         juce::Image image (juce::Image::RGB, editor.getWidth(), editor.getHeight(), true);
 
         for (auto _ : state)
@@ -128,7 +128,7 @@ namespace
         }
 
         OffscreenWindow window (editor, 1.0);
-        editor.timerCallback();
+        editor.tick();
         window.flush();
 
         for (auto _ : state)
@@ -153,7 +153,7 @@ namespace
         }
 
         OffscreenWindow window (editor, 1.0);
-        editor.timerCallback();
+        editor.tick();
         window.flush();
 
         const auto onePassPaint = secondsPerOnePassPaint (processor);
@@ -166,7 +166,7 @@ namespace
             if (running)
                 processor.displayFrameNumber.store (++frame, std::memory_order_relaxed);
 
-            editor.timerCallback();
+            editor.tick();
             benchmark::DoNotOptimize (window.flush());
         }
 

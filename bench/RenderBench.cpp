@@ -83,11 +83,11 @@ namespace
         ->Args ({ 512, 8000 })
         ->Args ({ 512, 44100 })
         ->Args ({ 512, 192000 });
-    // The same with vectors of 16, 32 and 64 bytes, where the CPU has them.
+    // The same one sample at a time and with vectors of 16 and 32 bytes (where the CPU has AVX2).
     BENCHMARK (renderSamplesByWidth)
         ->Apply (fastestOfTwenty)
         ->ArgNames ({ "block", "rate", "bytes" })
-        ->ArgsProduct ({ { 32, 512 }, { samplesPerSecond }, { 16, 32, 64 } });
+        ->ArgsProduct ({ { 32, 512 }, { samplesPerSecond }, { 4, 16, 32 } });
     BENCHMARK (renderSamplesPerSample)
         ->Apply (fastestOfTwenty)
         ->ArgNames ({ "block", "rate" })

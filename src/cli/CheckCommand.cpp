@@ -6,7 +6,9 @@
 #include "PrintableText.h"
 #include "ProgressLine.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +30,78 @@ namespace
                 ::close (fd);
         }
     };
+
+    /** True when the bytes of a regular file from offset to its end are whole
+        RIFF chunks, each with a printable name: chunks a writer put after
+        the samples (a LIST or an id3 chunk), which are no samples. The last
+        chunk may lack its pad byte.
+    */
+    bool onlyChunksFollow (int fd, uint64_t offset, uint64_t fileSize)
+    {
+        while (offset < fileSize)
+        {
+            uint8_t header[8];
+
+            if (fileSize - offset < sizeof (header) ||
+                ::pread (fd, header, sizeof (header), static_cast<off_t> (offset)) != (ssize_t)sizeof (header))
+                return false;
+
+            for (int i = 0; i < 4; ++i)
+                if (header[i] < 0x20 || header[i] > 0x7e)
+                    return false;
+
+            const uint64_t size = static_cast<uint64_t> (header[4]) | static_cast<uint64_t> (header[5]) << 8 |
+                                  static_cast<uint64_t> (header[6]) << 16 | static_cast<uint64_t> (header[7]) << 24;
+
+            if (size > fileSize - offset - sizeof (header))
+                return false;
+
+            offset += sizeof (header) + size + (size & 1);
+        }
+
+        return offset <= fileSize + 1;
+    }
+
+    /** For a regular file: whether more follows the samples than the header's
+        data size allows for. A plain WAV file past 4 GiB cannot state its size
+        in 32 bits; a writer that went on regardless leaves the true size
+        modulo 2^32, and the samples then run to the end of the file.
+    */
+    void compareDataSizeWithFile (int fd, const WavStreamFormat& format, uint64_t dataStart, uint64_t fileSize,
+                                  WavReader& reader, FileCheckResult& result)
+    {
+        if (!format.dataSizeKnown || dataStart > fileSize)
+            return;
+
+        const auto bytesToEnd = fileSize - dataStart;
+        const auto claimed = format.dataSize;
+
+        if (bytesToEnd <= claimed + (claimed & 1))
+            return;
+
+        const auto sizeMask = uint64_t{0xffffffff};
+        const auto wrappedTo = [&] (uint64_t size)
+        { return !format.isRf64 && size > sizeMask && (size & sizeMask) == claimed; };
+
+        // The samples to the end of the file, or all but the pad byte of an odd size.
+        for (const auto trueSize : {bytesToEnd, bytesToEnd - 1})
+        {
+            if (wrappedTo (trueSize) && (trueSize == bytesToEnd || (trueSize & 1) != 0))
+            {
+                result.dataSize = FileCheckResult::DataSize::wrapped;
+                result.headerDataSize = claimed;
+                reader.correctDataSize (trueSize);
+                return;
+            }
+        }
+
+        if (onlyChunksFollow (fd, dataStart + claimed + (claimed & 1), fileSize))
+            return;
+
+        result.dataSize = FileCheckResult::DataSize::moreDataFollows;
+        result.headerDataSize = claimed;
+        result.uncheckedBytes = bytesToEnd - claimed;
+    }
 
     int64_t readSome (int fd, void* dest, size_t numBytes, juce::String& error)
     {
@@ -105,12 +179,19 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
     }
 
     const auto headerSize = reader.getPosition();
+    const auto fileSize = static_cast<uint64_t> (info.st_size);
 
-    // A file cut short says so at once rather than after a long read.
-    if (isRegularFile && format.dataSizeKnown && headerSize + format.dataSize > static_cast<uint64_t> (info.st_size))
+    // A file cut short says so at once rather than after a long read. An
+    // RF64 size may be anything up to 2^64 - 1: no sum here may overflow.
+    if (isRegularFile && format.dataSizeKnown && (headerSize > fileSize || format.dataSize > fileSize - headerSize))
         return fail ("the file is truncated: its header promises " + juce::String (format.dataSize) +
-                     " bytes of samples, but only " + juce::String (static_cast<uint64_t> (info.st_size) - headerSize) +
+                     " bytes of samples, but only " + juce::String (fileSize - std::min (headerSize, fileSize)) +
                      " are there");
+
+    FileCheckResult result;
+
+    if (isRegularFile)
+        compareDataSizeWithFile (input.fd, format, headerSize, fileSize, reader, result);
 
     std::unique_ptr<ProgressLine> progressLine;
 
@@ -119,7 +200,7 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
         const auto bytesPerSecond = static_cast<double> (format.bytesPerFrame()) * format.sampleRate;
 
         progressLine = std::make_unique<ProgressLine> (
-            "checking", static_cast<int64_t> (format.dataSize),
+            "checking", static_cast<int64_t> (std::min<uint64_t> (format.dataSize, INT64_MAX)),
             [bytesPerSecond] (int64_t bytes)
             {
                 const auto seconds = static_cast<int64_t> (static_cast<double> (bytes) / bytesPerSecond);
@@ -129,7 +210,6 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
             [] { return juce::Time::getMillisecondCounterHiRes() / 1000.0; }, output.progress);
     }
 
-    FileCheckResult result;
     const auto checked = checkLtcWav (reader, settings.channel, result,
                                       [&progressLine, headerSize] (uint64_t position)
                                       {
@@ -148,6 +228,12 @@ int runCheckCommand (const CheckSettings& settings, const CheckOutput& output)
     if (progressLine != nullptr)
         progressLine->finish();
 
-    output.report (settings.json ? formatCheckReportJson (result, name) : formatCheckReport (result, name));
-    return result.continuity.isContinuous() ? ExitCode::continuous : ExitCode::notContinuous;
+    // A report nobody can read is no verdict: a full disk or a closed pipe must not pass for success.
+    if (!output.report (settings.json ? formatCheckReportJson (result, name) : formatCheckReport (result, name)))
+    {
+        output.error ("cannot write standard output: " + juce::String (std::strerror (errno != 0 ? errno : EIO)));
+        return ExitCode::cannotWriteReport;
+    }
+
+    return result.isContinuous() ? ExitCode::continuous : ExitCode::notContinuous;
 }

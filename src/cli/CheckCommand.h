@@ -11,7 +11,8 @@
 */
 struct CheckOutput
 {
-    std::function<void (const juce::String&)> report;
+    /** Writes the report; false when it could not be written, errno telling why. */
+    std::function<bool (const juce::String&)> report;
     std::function<void (const juce::String&)> error; // one message, without the program's name
     std::function<void (const juce::String&)> progress;
     bool progressOnTerminal = false;
@@ -20,6 +21,6 @@ struct CheckOutput
 /** Runs tovi-ltc check: opens the file (or standard input), reads it as WAV,
     checks the LTC of the chosen channel and prints the report. Returns the
     exit status: 0 continuous, 1 not continuous or no LTC, 2 the file cannot
-    be read as WAV or lacks the channel.
+    be read as WAV or lacks the channel, or the report cannot be written.
 */
 int runCheckCommand (const CheckSettings& settings, const CheckOutput& output);

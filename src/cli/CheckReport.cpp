@@ -88,6 +88,38 @@ namespace
         return "mixed";
     }
 
+    /** What the header's data size says against the file, or nothing when they agree. */
+    juce::String dataSizeText (const FileCheckResult& result)
+    {
+        const auto bytes = [] (uint64_t n) { return juce::String (n) + (n == 1 ? " byte" : " bytes"); };
+
+        switch (result.dataSize)
+        {
+            case FileCheckResult::DataSize::asInHeader:
+                return {};
+
+            case FileCheckResult::DataSize::wrapped:
+                return "the header's size is wrong: it gives " + bytes (result.headerDataSize) +
+                       " of samples, the 32-bit remainder of the " + bytes (result.format.dataSize) +
+                       " that run to the end of the file; all of them were read";
+
+            case FileCheckResult::DataSize::moreDataFollows:
+                return "more data follows than the header claims: it gives " + bytes (result.headerDataSize) +
+                       " of samples, and " + bytes (result.uncheckedBytes) +
+                       " that are no WAV chunk follow them; those were not checked";
+        }
+
+        return {};
+    }
+
+    /** The last line: the verdict on what was read, and on the rest. */
+    juce::String resultText (const FileCheckResult& result, const juce::String& verdict)
+    {
+        return result.dataSize == FileCheckResult::DataSize::moreDataFollows
+                   ? verdict + " as far as the header's size; the rest of the file was not checked"
+                   : verdict;
+    }
+
     juce::String levelText (const FileCheckResult& result)
     {
         return result.peak > 0.0f ? formatNumber (result.peakDecibels(), 1) + " dBFS peak" : juce::String ("silent");
@@ -118,9 +150,12 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
                        (f.numChannels > 1 ? "; LTC read from channel " + juce::String (result.channel) : ""));
     line ("Level", levelText (result));
 
+    if (const auto sizeText = dataSizeText (result); sizeText.isNotEmpty())
+        line ("Data size", sizeText);
+
     if (!r.foundLtc())
     {
-        line ("Result", "no LTC found");
+        line ("Result", resultText (result, "no LTC found"));
         return text;
     }
 
@@ -134,6 +169,21 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
     line ("Timecode", formatTimecode (r.first, r.format) + " ... " + formatTimecode (r.last, r.format) + ", " +
                           juce::String (r.frameCount) + (r.frameCount == 1 ? " frame" : " frames"));
     line ("", "from " + place (r.firstFrameStart, rate) + " to " + place (r.lastFrameEnd, rate));
+
+    const auto againstDirection = r.runsBackwards ? r.frameCount - r.reversedFrames : r.reversedFrames;
+
+    if (r.runsBackwards || againstDirection > 0)
+    {
+        auto direction = r.runsBackwards ? juce::String ("backwards: the recording runs in reverse, its timecode "
+                                                         "counts down")
+                                         : juce::String ("forwards");
+
+        if (againstDirection > 0)
+            direction << "; " << juce::String (againstDirection) << " of " << juce::String (r.frameCount)
+                      << " frames run the other way";
+
+        line ("Direction", direction);
+    }
 
     if (r.dropFrameFlagged > 0 && r.dropFrameFlagged < r.frameCount)
         line ("Drop-frame",
@@ -166,7 +216,7 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
 
     if (r.discontinuities.empty())
     {
-        line ("Result", "continuous");
+        line ("Result", resultText (result, "continuous"));
         return text;
     }
 
@@ -176,7 +226,7 @@ juce::String formatCheckReport (const FileCheckResult& result, const juce::Strin
         text << "  " << place (d.position, rate) << ": " << describeDiscontinuity (d, r.format, rate) << "\n";
 
     text << "\n";
-    line ("Result", "not continuous");
+    line ("Result", resultText (result, "not continuous"));
     return text;
 }
 
@@ -199,7 +249,22 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
     root->setProperty ("peak_dbfs", result.peak > 0.0f ? juce::var (std::round (result.peakDecibels() * 100.0) / 100.0)
                                                        : juce::var());
     root->setProperty ("ltc_found", r.foundLtc());
-    root->setProperty ("continuous", r.isContinuous());
+    root->setProperty ("continuous", result.isContinuous());
+
+    // The header's data size against the file: "as_in_header", "wrapped" or "more_data_follows".
+    root->setProperty ("data_size", result.dataSize == FileCheckResult::DataSize::wrapped ? "wrapped"
+                                    : result.dataSize == FileCheckResult::DataSize::moreDataFollows
+                                        ? "more_data_follows"
+                                        : "as_in_header");
+    if (result.dataSize != FileCheckResult::DataSize::asInHeader)
+    {
+        root->setProperty ("data_bytes", (juce::int64)result.format.dataSize);
+        root->setProperty ("header_data_bytes", (juce::int64)result.headerDataSize);
+        root->setProperty ("data_size_note", dataSizeText (result));
+    }
+
+    if (result.dataSize == FileCheckResult::DataSize::moreDataFollows)
+        root->setProperty ("unchecked_bytes", (juce::int64)result.uncheckedBytes);
 
     if (r.foundLtc())
     {
@@ -210,6 +275,8 @@ juce::String formatCheckReportJson (const FileCheckResult& result, const juce::S
         root->setProperty ("first_timecode", formatTimecode (r.first, r.format));
         root->setProperty ("last_timecode", formatTimecode (r.last, r.format));
         root->setProperty ("frame_count", (juce::int64)r.frameCount);
+        root->setProperty ("runs_backwards", r.runsBackwards);
+        root->setProperty ("reversed_frames", (juce::int64)r.reversedFrames);
         root->setProperty ("first_frame_sample", (juce::int64)std::max<int64_t> (0, wholeSample (r.firstFrameStart)));
         root->setProperty ("last_frame_end_sample", (juce::int64)wholeSample (r.lastFrameEnd));
         root->setProperty ("user_bits", formatUserBits (r.userBits));

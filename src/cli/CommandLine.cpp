@@ -727,7 +727,8 @@ check finds the frame rate, the first and last timecode, the number of frames, t
 drop-frame flag, the user bits or date, the peak level and the polarity, and lists
 every break in the timecode (a jump, a repeated or missing frame, a dropout of the
 signal) with its place in the file as a sample and a time. It also says how far the
-frames start from an ideal clock at the frame rate, in samples.
+frames start from an ideal clock at the frame rate, in samples. It reads LTC with an
+offset, clicks, hum or noise, through filters, and played backwards, which it reports.
 
 Values follow their option as the next argument, after '=' (--rate=44100) or right
 after a short option (-r44100); switches may be bundled (-fo ltc.wav). Each option may
@@ -737,8 +738,9 @@ file whose name starts with '-'.
 Exit status of render: 0 done, 1 the file (or, for --help and --version, standard
 output) could not be written, 2 the command line is invalid; a signal ends the program
 as it would any other, after the temporary file is removed. Exit status of check: 0 the
-timecode is continuous, 1 it is not (or there is none), 2 the command line is invalid
-or the file cannot be read as WAV.
+timecode is continuous, 1 it is not (or there is none, or data the header does not
+account for follows the samples), 2 the command line is invalid, the file cannot be
+read as WAV or the report cannot be written.
 
 Examples:
   tovi-ltc render --start 10:00:00:00 --duration 00:05:00:00 --rate 48000 -o ltc.wav

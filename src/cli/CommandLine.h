@@ -52,8 +52,10 @@ namespace ExitCode
     inline constexpr int cannotWrite = 1;
     inline constexpr int badCommandLine = 2;
 
-    // check: the timecode runs on without a break; it does not; the input cannot be read.
+    // check: the timecode runs on without a break; it does not; the input cannot be read,
+    // or the report cannot be written.
     inline constexpr int continuous = 0;
     inline constexpr int notContinuous = 1;
     inline constexpr int badInput = 2;
+    inline constexpr int cannotWriteReport = 2;
 } // namespace ExitCode

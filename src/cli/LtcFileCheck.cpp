@@ -7,23 +7,27 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace
 {
-    constexpr size_t samplesPerChunk = 1 << 20;
+    constexpr size_t samplesPerChunkAtMost = 1 << 20;
     constexpr size_t bytesPerRead = 1 << 17;
-    static_assert (samplesPerChunk % LtcSignalReader::blockSize == 0);
 
     /** One stretch of the channel on its way from the thread that reads the
-        file to the one that decodes it.
+        file to the one that decodes it: whole windows of the signal reader,
+        but for the last.
     */
     struct SampleChunk
     {
-        std::vector<float> samples = std::vector<float> (samplesPerChunk);
-        std::vector<float> blockPeaks = std::vector<float> (samplesPerChunk / LtcSignalReader::blockSize);
+        // Left uninitialised: every sample is written before it is read, and
+        // zeroing megabytes would cost a short file more than reading it.
+        std::unique_ptr<float[]> samples;
+        std::unique_ptr<SampleRange[]> ranges;
+        size_t capacity = 0;
         size_t numSamples = 0;
         uint64_t filePosition = 0; // bytes read up to the end of this chunk
         bool isLast = false;       // the data ends here, or reading failed
@@ -37,6 +41,16 @@ namespace
     class ChunkRing
     {
     public:
+        ChunkRing (size_t samplesPerChunk, size_t window)
+        {
+            for (auto& chunk : chunks)
+            {
+                chunk.samples.reset (new float[samplesPerChunk]);
+                chunk.ranges.reset (new SampleRange[samplesPerChunk / window]);
+                chunk.capacity = samplesPerChunk;
+            }
+        }
+
         SampleChunk& startFilling()
         {
             std::unique_lock<std::mutex> lock (mutex);
@@ -76,18 +90,19 @@ namespace
         size_t filled = 0, emptied = 0;
     };
 
-    void readChunks (WavReader& reader, int channelIndex, ChunkRing& ring)
+    void readChunks (WavReader& reader, int channelIndex, size_t window, ChunkRing& ring)
     {
         const auto& format = reader.getFormat();
         const auto bytesPerFrame = static_cast<size_t> (format.bytesPerFrame());
 
         // Read in pieces that stay in the cache until their samples are out.
-        const auto framesPerRead = std::clamp<size_t> (bytesPerRead / bytesPerFrame, 1, samplesPerChunk);
+        const auto framesPerRead = std::clamp<size_t> (bytesPerRead / bytesPerFrame, 1, samplesPerChunkAtMost);
         std::vector<uint8_t> bytes (framesPerRead * bytesPerFrame);
 
         for (;;)
         {
             auto& chunk = ring.startFilling();
+            const auto samplesPerChunk = chunk.capacity;
             size_t framesRead = 0;
             chunk.readResult = juce::Result::ok();
 
@@ -100,11 +115,11 @@ namespace
                 if (n == 0)
                     break;
 
-                extractChannel (bytes.data(), n, format, channelIndex, chunk.samples.data() + framesRead);
+                extractChannel (bytes.data(), n, format, channelIndex, chunk.samples.get() + framesRead);
                 framesRead += n;
             }
 
-            LtcSignalReader::findBlockPeaks (chunk.samples.data(), framesRead, chunk.blockPeaks.data());
+            LtcSignalReader::findWindowRanges (chunk.samples.get(), framesRead, window, chunk.ranges.get());
             chunk.numSamples = framesRead;
             chunk.filePosition = reader.getPosition();
             chunk.isLast = framesRead == 0 || chunk.readResult.failed();
@@ -133,14 +148,22 @@ juce::Result checkLtcWav (WavReader& reader, int channel, FileCheckResult& resul
     LtcSignalReader signal (format.sampleRate);
     TimecodeContinuity continuity (format.sampleRate);
 
-    ChunkRing ring;
-    std::thread readingThread ([&reader, &ring, channel] { readChunks (reader, channel - 1, ring); });
+    // Chunks of whole windows, so that the ranges found ahead line up with
+    // them; no larger than a short file needs.
+    const auto window = LtcSignalReader::windowLength (format.sampleRate);
+    auto windowsPerChunk = std::max<size_t> (1, samplesPerChunkAtMost / window);
+
+    if (format.dataSizeKnown)
+        windowsPerChunk = static_cast<size_t> (std::min<uint64_t> (windowsPerChunk, format.numFrames() / window + 1));
+
+    ChunkRing ring (windowsPerChunk * window, window);
+    std::thread readingThread ([&reader, &ring, channel, window] { readChunks (reader, channel - 1, window, ring); });
     auto outcome = juce::Result::ok();
 
     for (;;)
     {
         auto& chunk = ring.startEmptying();
-        signal.process (chunk.samples.data(), chunk.numSamples, chunk.blockPeaks.data());
+        signal.process (chunk.samples.get(), chunk.numSamples, chunk.ranges.get());
 
         for (const auto& frame : signal.takeFrames())
             continuity.add (frame);

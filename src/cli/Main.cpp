@@ -106,7 +106,7 @@ int main (int argc, char* argv[])
 
         case CommandLine::Action::check:
             return runCheckCommand (commandLine.check,
-                                    {[] (const juce::String& text) { printTo (stdout, text); }, printError,
+                                    {[] (const juce::String& text) { return printTo (stdout, text); }, printError,
                                      [] (const juce::String& text) { printTo (stderr, text); },
                                      ::isatty (STDERR_FILENO) != 0});
 

@@ -17,11 +17,11 @@ namespace
     // Eight samples at a time where the processor can; most x86 machines since 2013.
     const bool useAvx2 = __builtin_cpu_supports ("avx2") != 0;
 
-    __attribute__ ((target ("avx2"))) size_t largestMagnitudeAvx2 (const float* x, size_t n, float& hi,
-                                                                   float& lo) noexcept
+    __attribute__ ((target ("avx2"))) size_t findSampleRangeAvx2 (const float* x, size_t n, float& hi,
+                                                                  float& lo) noexcept
     {
         size_t i = 0;
-        auto vhi = _mm256_setzero_ps(), vlo = _mm256_setzero_ps();
+        auto vhi = _mm256_set1_ps (hi), vlo = _mm256_set1_ps (lo);
 
         for (; i + 16 <= n; i += 16)
         {
@@ -33,24 +33,21 @@ namespace
             vlo = _mm256_min_ps (b, vlo);
         }
 
-        alignas (32) float h[8], l[8];
-        _mm256_store_ps (h, vhi);
-        _mm256_store_ps (l, vlo);
-
-        for (int k = 0; k < 8; ++k)
-        {
-            hi = std::max (hi, h[k]);
-            lo = std::min (lo, l[k]);
-        }
-
+        // Halves, quarters, then the last two lanes: no lane is NaN, so the order does not matter.
+        auto h = _mm_max_ps (_mm256_castps256_ps128 (vhi), _mm256_extractf128_ps (vhi, 1));
+        auto l = _mm_min_ps (_mm256_castps256_ps128 (vlo), _mm256_extractf128_ps (vlo, 1));
+        h = _mm_max_ps (h, _mm_movehl_ps (h, h));
+        l = _mm_min_ps (l, _mm_movehl_ps (l, l));
+        hi = _mm_cvtss_f32 (_mm_max_ss (h, _mm_shuffle_ps (h, h, 1)));
+        lo = _mm_cvtss_f32 (_mm_min_ss (l, _mm_shuffle_ps (l, l, 1)));
         return i;
     }
 
-    __attribute__ ((target ("avx2"))) void findThresholdCrossingsAvx2 (const float* x, size_t n, float threshold,
-                                                                       uint64_t* above, uint64_t* below) noexcept
+    __attribute__ ((target ("avx2"))) void findLevelCrossingsAvx2 (const float* x, size_t n, float upper, float lower,
+                                                                   uint64_t* above, uint64_t* below) noexcept
     {
-        const auto up = _mm256_set1_ps (threshold);
-        const auto down = _mm256_set1_ps (-threshold);
+        const auto up = _mm256_set1_ps (upper);
+        const auto down = _mm256_set1_ps (lower);
 
         for (size_t w = 0; w < n / 64; ++w, x += 64)
         {
@@ -74,20 +71,24 @@ namespace
 } // namespace
 #endif
 
-float largestMagnitude (const float* x, size_t n) noexcept
+void findSampleRange (const float* x, size_t n, float& lowest, float& highest) noexcept
 {
     size_t i = 0;
-    float hi = 0.0f, lo = 0.0f;
+
+    // Started from the first sample rather than from 0, so that a signal
+    // with an offset keeps its own range.
+    const auto first = n > 0 && x[0] == x[0] ? x[0] : 0.0f;
+    float hi = first, lo = first;
 
 #if TOVI_HAS_AVX2_PATH
     if (useAvx2)
-        i = largestMagnitudeAvx2 (x, n, hi, lo);
+        i = findSampleRangeAvx2 (x, n, hi, lo);
     else
 #endif
     {
 #if defined(__SSE2__)
         // maxps and minps keep their second operand when either is NaN: the running value.
-        auto vhi = _mm_setzero_ps(), vlo = _mm_setzero_ps();
+        auto vhi = _mm_set1_ps (hi), vlo = _mm_set1_ps (lo);
 
         for (; i + 8 <= n; i += 8)
         {
@@ -117,15 +118,16 @@ float largestMagnitude (const float* x, size_t n) noexcept
         lo = x[i] < lo ? x[i] : lo;
     }
 
-    return std::max (hi, -lo);
+    lowest = lo;
+    highest = hi;
 }
 
-void findThresholdCrossings (const float* x, size_t n, float threshold, uint64_t* above, uint64_t* below) noexcept
+void findLevelCrossings (const float* x, size_t n, float upper, float lower, uint64_t* above, uint64_t* below) noexcept
 {
 #if TOVI_HAS_AVX2_PATH
     if (useAvx2)
     {
-        findThresholdCrossingsAvx2 (x, n, threshold, above, below);
+        findLevelCrossingsAvx2 (x, n, upper, lower, above, below);
         return;
     }
 #endif
@@ -135,8 +137,8 @@ void findThresholdCrossings (const float* x, size_t n, float threshold, uint64_t
         uint64_t a = 0, b = 0;
 
 #if defined(__SSE2__)
-        const auto up = _mm_set1_ps (threshold);
-        const auto down = _mm_set1_ps (-threshold);
+        const auto up = _mm_set1_ps (upper);
+        const auto down = _mm_set1_ps (lower);
 
         for (int k = 0; k < 64; k += 4)
         {
@@ -147,8 +149,8 @@ void findThresholdCrossings (const float* x, size_t n, float threshold, uint64_t
 #else
         for (int k = 0; k < 64; ++k)
         {
-            a |= static_cast<uint64_t> (x[k] > threshold) << k;
-            b |= static_cast<uint64_t> (x[k] < -threshold) << k;
+            a |= static_cast<uint64_t> (x[k] > upper) << k;
+            b |= static_cast<uint64_t> (x[k] < lower) << k;
         }
 #endif
 

@@ -39,9 +39,11 @@ void TimecodeContinuity::decideFormat()
 {
     // The frame numbers rule rates out: a frame 25 exists at 30 fps only, a frame 24 not at 24 fps.
     int highestFrame = 0, dropFrameFlags = 0;
+    size_t reversed = 0;
 
     for (const auto& frame : heldBack)
     {
+        reversed += frame.reversed ? 1 : 0;
         const auto content = readLtcFrame (frame, FrameRate::fps30);
 
         if (content.digitsValid && content.time.frames < 30)
@@ -97,6 +99,9 @@ void TimecodeContinuity::decideFormat()
         }
     }
 
+    report.runsBackwards = 2 * reversed > heldBack.size();
+    direction = report.runsBackwards ? -1 : 1;
+
     const auto dropFrame = 2 * dropFrameFlags > (int)heldBack.size() && framesPerSecondCount (best) == 30;
     report.format = {dropFrame ? FrameRate::fps29_97 : best, dropFrame};
     samplesPerFrame = sampleRate / framesPerSecond (report.format.rate);
@@ -124,6 +129,7 @@ void TimecodeContinuity::follow (const LtcFrameOnSignal& frame)
     const auto content = readLtcFrame (frame, report.format.rate);
 
     ++report.frameCount;
+    report.reversedFrames += frame.reversed ? 1 : 0;
     (frame.startsRising ? report.risingStarts : report.fallingStarts)++;
     report.dropFrameFlagged += content.dropFrameFlag ? 1 : 0;
 
@@ -200,8 +206,9 @@ void TimecodeContinuity::compare (const LtcFrameContent& content, const LtcFrame
     const auto elapsed = std::llround (spacing / samplesPerFrame);
     const int64_t before = frameNumberFromTimecode (previous.time, format);
     const int64_t now = frameNumberFromTimecode (content.time, format);
-    const auto againstCount = wrapped (now - before - 1);
-    const auto againstClock = wrapped (now - before - elapsed);
+    const auto counted = direction * (now - before);
+    const auto againstCount = wrapped (counted - 1);
+    const auto againstClock = wrapped (counted - elapsed);
 
     Discontinuity d;
     d.before = previous.time;
@@ -217,7 +224,7 @@ void TimecodeContinuity::compare (const LtcFrameContent& content, const LtcFrame
         d.position = previousEnd;
         d.length = gap;
         d.resumesOnTime = againstClock == 0;
-        d.expected = timecodeFromFrameNumber (before + elapsed, format);
+        d.expected = timecodeFromFrameNumber (before + direction * elapsed, format);
     }
     else if (againstCount == 0)
     {

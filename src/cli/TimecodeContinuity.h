@@ -52,6 +52,11 @@ struct ContinuityReport
 
     int64_t risingStarts = 0, fallingStarts = 0;
 
+    // Played backwards (a tape or a timeline run in reverse), the frames come
+    // last first and their times count down.
+    bool runsBackwards = false;
+    int64_t reversedFrames = 0;
+
     // How far frame starts lie from the ticks of an ideal clock at the frame
     // rate, in samples; "typical" is the median.
     double largestDeviation = 0.0, typicalDeviation = 0.0;
@@ -69,8 +74,9 @@ struct ContinuityReport
     that the frame numbers allow; drop-frame numbering when the frames carry
     its flag.
     Each frame after that is compared with the last good one: its time must be
-    the next, it must start where the last one ended, and the clock between
-    them must agree with the count.
+    the next (the one before, in a recording that runs backwards, as most of
+    the first frames tell), it must start where the last one ended, and the
+    clock between them must agree with the count.
 */
 class TimecodeContinuity
 {
@@ -93,6 +99,7 @@ private:
     std::vector<LtcFrameOnSignal> heldBack;
     double samplesPerFrame = 0.0;
     double clockOrigin = 0.0;
+    int direction = 1; // the way the times count from frame to frame
 
     ContinuityReport report;
     bool havePrevious = false;

@@ -292,6 +292,14 @@ juce::Result WavReader::readHeader()
     }
 }
 
+void WavReader::correctDataSize (uint64_t dataSize) noexcept
+{
+    jassert (position > 0 && !atEnd);
+    format.dataSizeKnown = true;
+    format.dataSize = dataSize;
+    dataLeft = format.numFrames() * static_cast<uint64_t> (format.bytesPerFrame());
+}
+
 juce::Result WavReader::readFrames (uint8_t* dest, size_t maxFrames, size_t& framesRead)
 {
     framesRead = 0;

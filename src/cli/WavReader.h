@@ -73,6 +73,12 @@ public:
     */
     juce::Result readFrames (uint8_t* dest, size_t maxFrames, size_t& framesRead);
 
+    /** Takes the data chunk to hold dataSize bytes instead of what its header
+        says, before the first frame is read: for a file whose 32-bit size
+        lost its top bits.
+    */
+    void correctDataSize (uint64_t dataSize) noexcept;
+
 private:
     juce::Result readExactly (void* dest, size_t numBytes, const char* what);
     juce::Result skip (uint64_t numBytes, const char* what);

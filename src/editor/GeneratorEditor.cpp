@@ -224,7 +224,9 @@ void GeneratorEditor::refreshPresetPage()
     }
 }
 
-void GeneratorEditor::timerCallback()
+void GeneratorEditor::timerCallback() { tick(); }
+
+void GeneratorEditor::tick()
 {
     const auto preset = readCurrentPreset();
 

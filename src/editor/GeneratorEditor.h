@@ -35,12 +35,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    /** The 40 ms refresh tick: follows PRESET and the slots, and repaints what
-        changed. Public so that it can be driven without a running message loop.
+    /** One refresh: follows PRESET and the slots, and repaints what changed.
+        The timer calls it every 40 ms; it can also be driven without a
+        running message loop.
     */
-    void timerCallback() override;
+    void tick();
 
 private:
+    void timerCallback() override;
+
     /** Sets PRESET to n (0 = manual) as one host gesture, unless it holds n already. */
     void selectPreset (int presetNumber);
     void refreshPresetPage();

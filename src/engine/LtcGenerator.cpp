@@ -11,8 +11,10 @@
 #include <type_traits>
 
 // GCC's and clang's vector types compile for the instruction set of the
-// function they end up in, so one template serves every width; the wider
-// ones go into functions built for CPUs that have them, chosen at run time.
+// function they end up in, so one template serves every width; the 32-byte
+// one goes into a function built for AVX2, chosen at run time where the CPU
+// has it. Nothing wider: 512-bit stores on a host's audio thread lower the
+// clock of the whole core on many processors, slowing every plug-in there.
 #if defined(__GNUC__)
 #define TOVI_VECTOR_TYPES 1
 #if defined(__x86_64__) || defined(__i386__)
@@ -30,7 +32,6 @@ namespace
 #ifdef TOVI_VECTOR_TYPES
     using Lanes4 = uint32_t __attribute__ ((vector_size (16)));
     using Lanes8 = uint32_t __attribute__ ((vector_size (32)));
-    using Lanes16 = uint32_t __attribute__ ((vector_size (64)));
 #else
     using Lanes4 = uint32_t; // one sample at a time
 #endif
@@ -119,15 +120,6 @@ namespace
             storeLanes<Lanes, stereo> (left, right, at, before, turned);
 
 #ifdef TOVI_VECTOR_TYPES
-        if constexpr (width > 8)
-        {
-            if (at + 8 <= numSamples)
-            {
-                storeLanes<Lanes8, stereo> (left, right, at, before, turned);
-                at += 8;
-            }
-        }
-
         if constexpr (width > 4)
         {
             if (at + 4 <= numSamples)
@@ -148,7 +140,7 @@ LtcGenerator::LtcGenerator() : knownLayouts ((size_t) maxKnownLayouts)
     for (size_t r = 0; r < rateShapes.size(); ++r)
         rateShapes[r].build (ltcBitsPerSecond (static_cast<FrameRate> (r)) / sampleRate);
 
-    for (int bytes : { 64, 32, (int) sizeof (Lanes4) })
+    for (int bytes : { 32, (int) sizeof (Lanes4) })
         if (useVectorBytes (bytes))
             break;
 }
@@ -740,17 +732,18 @@ struct LtcGenerator::StereoRenderers
         render<Lanes4> (g, left, right, numSamples);
     }
 
+#ifdef TOVI_VECTOR_TYPES
+    static void oneByOne (LtcGenerator& g, float* left, float* right, int numSamples) noexcept
+    {
+        render<uint32_t> (g, left, right, numSamples);
+    }
+#endif
+
 #ifdef TOVI_WIDE_VECTORS
     __attribute__ ((target ("avx2"))) static void avx2 (LtcGenerator& g, float* left, float* right,
                                                         int numSamples) noexcept
     {
         render<Lanes8> (g, left, right, numSamples);
-    }
-
-    __attribute__ ((target ("avx512f"))) static void avx512 (LtcGenerator& g, float* left, float* right,
-                                                             int numSamples) noexcept
-    {
-        render<Lanes16> (g, left, right, numSamples);
     }
 #endif
 };
@@ -759,13 +752,6 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
 {
 #ifdef TOVI_WIDE_VECTORS
     __builtin_cpu_init();
-
-    if (bytes == 64 && __builtin_cpu_supports ("avx512f"))
-    {
-        renderStereo = StereoRenderers::avx512;
-        storeBytes = 64;
-        return true;
-    }
 
     if (bytes == 32 && __builtin_cpu_supports ("avx2"))
     {
@@ -781,6 +767,17 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
         storeBytes = (int) sizeof (Lanes4);
         return true;
     }
+
+#ifdef TOVI_VECTOR_TYPES
+    // What a compiler without vector types writes with, kept here so that the
+    // same stores run in the suite.
+    if (bytes == (int) sizeof (uint32_t))
+    {
+        renderStereo = StereoRenderers::oneByOne;
+        storeBytes = (int) sizeof (uint32_t);
+        return true;
+    }
+#endif
 
     return false;
 }

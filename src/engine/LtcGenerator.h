@@ -152,10 +152,11 @@ struct LtcGenerator
         return bitShapes->isBuiltFor (bitStep) && bitShapes->longestBit() * bitsPerFrame <= longestFrameAhead;
     }
 
-    /** Makes renderSamples() write with vectors of this many bytes (16, 32 or
-        64; 4 where the compiler has no vector types): false, and no change,
-        where this CPU or compiler has none. The samples are the same at
-        every width; the constructor picks the widest there is.
+    /** Makes renderSamples() write with vectors of this many bytes: 16, 32
+        where the CPU has AVX2, or 4, one sample at a time (the only width
+        where the compiler has no vector types). False, and no change, for
+        any other width. The samples are the same at every width; the
+        constructor picks the widest there is.
     */
     bool useVectorBytes (int bytes) noexcept;
 

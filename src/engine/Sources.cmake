@@ -1,5 +1,8 @@
-# Timecode values, the LTC frame and the renderer: juce_core and juce_audio_basics only.
-tovi_add_sources (
+# Timecode values, the LTC frame and the renderer: a library of its own that
+# knows nothing of plug-ins, parameters or windows. It uses juce_core and
+# juce_audio_basics only (Build.EngineUsesCoreAndAudioBasicsOnly checks its
+# includes); the JUCE code comes from the product's one JUCE library.
+tovi_add_product_library (ToviEngine
     ${CMAKE_CURRENT_LIST_DIR}/Timecode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimecodeFormat.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimecodeCounting.cpp

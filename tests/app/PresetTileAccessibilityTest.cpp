@@ -77,7 +77,7 @@ namespace
         }
 
         /** The editor's timer tick, which brings the tiles up to date. */
-        void refresh() { editor->timerCallback(); }
+        void refresh() { editor->tick(); }
 
         static juce::String titleOf (juce::Component& component)
         {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 namespace
@@ -417,6 +418,50 @@ namespace
             runCheck ({scratch.folder.getChildFile ("quiet.wav").getFullPathName().toStdString()}, scratch);
         EXPECT_TRUE (text.text.contains ("Level       -46.0 dBFS peak")) << text.text;
         EXPECT_TRUE (text.text.contains ("negative: every frame starts with a falling edge")) << text.text;
+    }
+
+    // Played backwards, the frames come last first and count down one by
+    // one: that is no break, and the report says the recording runs in
+    // reverse. In reverse, forward frame k lies from sample 479999 - 1920 (k + 1)
+    // to 479999 - 1920 k; a frame cut out is still a frame missing.
+    TEST (DamagedFile, ReversedRecordingCountsDown)
+    {
+        ScratchFolder scratch;
+        auto samples = tenSeconds (scratch);
+        std::reverse (samples.begin(), samples.end());
+
+        const auto file = writeWav (scratch, "reversed.wav", {samples});
+        const auto whole = checkJson (file, scratch);
+        ASSERT_EQ (whole.outcome.exitCode, 0) << whole.outcome.errorText << whole.text;
+        EXPECT_TRUE ((bool)whole.json["runs_backwards"]);
+        EXPECT_EQ ((int)whole.json["reversed_frames"], 250);
+        EXPECT_EQ ((int)whole.json["frame_count"], 250);
+        EXPECT_EQ (whole.json["first_timecode"].toString(), "10:00:09:24");
+        EXPECT_EQ (whole.json["last_timecode"].toString(), "10:00:00:00");
+        EXPECT_EQ (whole.json["polarity"].toString(), "positive"); // as rendered, whichever way it is played
+        EXPECT_EQ (whole.json["discontinuities"].size(), 0);
+
+        const auto text = runCheck ({file.getFullPathName().toStdString()}, scratch);
+        EXPECT_TRUE (
+            text.text.contains ("Direction   backwards: the recording runs in reverse, its timecode counts down"))
+            << text.text;
+        EXPECT_TRUE (text.text.contains ("Result      continuous")) << text.text;
+
+        // A forward render says nothing of a direction.
+        const auto forwards =
+            runCheck ({scratch.folder.getChildFile ("clean.wav").getFullPathName().toStdString()}, scratch);
+        EXPECT_FALSE (forwards.text.contains ("Direction")) << forwards.text;
+
+        cut (samples, 479999 - 1920 * 101, 1920); // 10:00:04:00
+        const auto damaged = checkJson (writeWav (scratch, "reversed-cut.wav", {samples}), scratch);
+        ASSERT_EQ (damaged.outcome.exitCode, 1) << damaged.text;
+        const auto list = damaged.json["discontinuities"];
+        ASSERT_EQ (list.size(), 1) << damaged.text;
+        EXPECT_EQ (list[0]["type"].toString(), "missing_frames");
+        EXPECT_EQ ((int)list[0]["missing_frames"], 1);
+        EXPECT_EQ ((int)list[0]["sample"], 479999 - 1920 * 101);
+        EXPECT_EQ (list[0]["before"].toString(), "10:00:04:01");
+        EXPECT_EQ (list[0]["after"].toString(), "10:00:03:24");
     }
 
     //==========================================================================

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -389,4 +391,77 @@ namespace
             EXPECT_EQ (outcome.errorText, "tovi-ltc: cannot write standard output: No space left on device\n") << flag;
         }
     }
+
+    //==============================================================================
+    struct UnwritableReport
+    {
+        const char* name;
+        const char* format;  // "--json", or "" for text
+        bool intoFullDevice; // else into a pipe whose reader has gone
+        bool sigpipeIgnored;
+        const char* message; // or nullptr: SIGPIPE ends it, as any tool in a pipe
+    };
+
+    class CheckReportCannotBeWritten : public testing::TestWithParam<UnwritableReport>
+    {
+    };
+
+    // A check whose report goes nowhere has not told anyone the result: it
+    // must not end with the status of a continuous file.
+    TEST_P (CheckReportCannotBeWritten, EndsWithStatus2AndSaysWhy)
+    {
+        const auto& c = GetParam();
+
+        if (c.intoFullDevice && !juce::File ("/dev/full").exists())
+            GTEST_SKIP() << "no /dev/full here";
+
+        ScratchFolder scratch;
+        const auto wav = pathIn (scratch, "ltc.wav");
+        const auto rendered = ToolProcess (renderOneSecond ({"-o", wav})).wait();
+        ASSERT_EQ (rendered.exitCode, 0) << rendered.errorText;
+
+        std::vector<std::string> argv{toolPath(), "check", wav};
+
+        if (*c.format != 0)
+            argv.push_back (c.format);
+
+        if (c.sigpipeIgnored)
+            argv.insert (argv.begin(), {"/bin/sh", "-c", "trap '' PIPE && exec \"$0\" \"$@\""});
+
+        ProcessOutcome outcome;
+
+        if (c.intoFullDevice)
+        {
+            outcome = ToolProcess (argv, juce::File ("/dev/full")).wait();
+        }
+        else
+        {
+            int fds[2];
+            ASSERT_EQ (::pipe2 (fds, O_CLOEXEC), 0);
+            ::close (fds[0]);
+            ToolProcess tool (argv, {{}, fds[1], {}});
+            ::close (fds[1]);
+            outcome = tool.wait();
+        }
+
+        if (c.message == nullptr)
+        {
+            EXPECT_EQ (outcome.killedBy, SIGPIPE) << outcome.exitCode << ": " << outcome.errorText;
+            EXPECT_EQ (outcome.errorText, "");
+        }
+        else
+        {
+            EXPECT_EQ (outcome.exitCode, 2);
+            EXPECT_EQ (outcome.errorText, std::string ("tovi-ltc: cannot write standard output: ") + c.message + "\n");
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Outputs, CheckReportCannotBeWritten,
+        testing::Values (UnwritableReport{"TextIntoFullDevice", "", true, false, "No space left on device"},
+                         UnwritableReport{"JsonIntoFullDevice", "--json", true, false, "No space left on device"},
+                         UnwritableReport{"TextIntoClosedPipe", "", false, true, "Broken pipe"},
+                         UnwritableReport{"JsonIntoClosedPipe", "--json", false, true, "Broken pipe"},
+                         UnwritableReport{"ClosedPipeSigpipeDefault", "", false, false, nullptr}),
+        CaseName{});
 } // namespace

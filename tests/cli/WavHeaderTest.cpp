@@ -78,6 +78,8 @@ namespace
         const char* name;
         WavLayout layout;
         uint64_t numFrames;
+        uint64_t dataSize; // frames x channels x bytes per sample, worked out by hand
+        uint64_t fileSize; // header (80 bytes for PCM, 94 for float with its fact chunk), data, pad byte
     };
 
     class Rf64Header : public testing::TestWithParam<Rf64Case>
@@ -91,11 +93,13 @@ namespace
     {
         const auto& c = GetParam();
         const auto header = makeWavHeader (c.layout, c.numFrames);
-        const auto dataSize = wavDataSize (c.layout, c.numFrames);
-        const auto fileSize = header.size() + dataSize + (dataSize & 1);
+        const auto dataSize = c.dataSize;
+        const auto fileSize = c.fileSize;
 
         ASSERT_TRUE (wavNeedsRf64 (c.layout, c.numFrames));
+        EXPECT_EQ (wavDataSize (c.layout, c.numFrames), dataSize);
         EXPECT_EQ (wavFileSize (c.layout, c.numFrames), fileSize);
+        EXPECT_EQ (header.size() + dataSize + (dataSize & 1), fileSize);
         EXPECT_EQ (std::string (header.begin(), header.begin() + 4), "RF64");
         EXPECT_EQ (readLittleEndian (header, 4, 4), 0xffffffffu);
         EXPECT_EQ (std::string (header.begin() + 8, header.begin() + 16), "WAVEds64");
@@ -133,9 +137,11 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (
         Layouts, Rf64Header,
-        testing::Values (Rf64Case { "JustOverTheLimitMono16", { 8000, 1, SampleFormat::int16 }, 2147483630 },
-                         Rf64Case {
-                             "TwentyFourHoursStereoFloatAt192k", { 192000, 2, SampleFormat::float32 }, 16588800000 },
-                         Rf64Case { "OddSizedMono24", { 48000, 1, SampleFormat::int24 }, 1500000001 }),
+        testing::Values (Rf64Case { "JustOverTheLimitMono16", { 8000, 1, SampleFormat::int16 }, 2147483630,
+                                    4294967260, 4294967340 },
+                         Rf64Case { "TwentyFourHoursStereoFloatAt192k", { 192000, 2, SampleFormat::float32 },
+                                    16588800000, 132710400000, 132710400094 },
+                         Rf64Case { "OddSizedMono24", { 48000, 1, SampleFormat::int24 }, 1500000001, 4500000003,
+                                    4500000084 }),
         CaseName {});
 }

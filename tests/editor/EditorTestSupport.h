@@ -112,7 +112,7 @@ namespace editortest
         void setPointIn (const Timecode&);
 
         void openEditor();
-        void tick() { editor->timerCallback(); }
+        void tick() { editor->tick(); }
 
         /** Runs one audio block, so that the processor publishes what it sends. */
         void processBlock();

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -123,16 +124,36 @@ namespace
         }
     }
 
-    /** The vector widths, in bytes, that this machine's renderer can write with. */
+    /** Whether the kernel lists AVX2 among this CPU's features: a source of
+        its own, not the renderer's test of the CPU.
+    */
+    bool cpuListsAvx2()
+    {
+        std::ifstream cpuInfo ("/proc/cpuinfo");
+        std::string line;
+
+        while (std::getline (cpuInfo, line))
+            if (line.rfind ("flags", 0) == 0)
+                return (line + " ").find (" avx2 ") != std::string::npos;
+
+        return false;
+    }
+
+    /** The vector widths, in bytes, that the renderer must write with on this
+        machine: one sample at a time and SSE2 everywhere here, AVX2 where the
+        CPU has it. Each is compared with the reference below, and a width
+        the renderer refuses fails the comparison instead of being left out.
+    */
     std::vector<int> vectorWidths()
     {
-        std::vector<int> widths;
-        LtcGenerator g;
-
-        for (int bytes : {4, 16, 32, 64})
-            if (g.useVectorBytes (bytes))
-                widths.push_back (bytes);
-
+        std::vector<int> widths { 4 };
+#if defined(__GNUC__)
+        widths.push_back (16);
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+        if (cpuListsAvx2())
+            widths.push_back (32);
+#endif
         return widths;
     }
 
@@ -375,6 +396,28 @@ namespace
             ASSERT_EQ (std::memcmp (a.getReadPointer (0), b.getReadPointer (0), sizeof (float) * (size_t) n), 0)
                 << "block " << block;
             ASSERT_EQ (stateDifference (fast, reference), "") << "after block " << block;
+        }
+    }
+
+    TEST (RendererWidths, WidestOfThisMachineFirstAndNothingWiderThanAvx2)
+    {
+        // A new generator writes with the widest width the machine runs; a
+        // 64-byte (AVX-512) path is refused on every machine, as are widths
+        // that were never there, and a refusal keeps the width in use.
+        const auto widths = vectorWidths();
+        LtcGenerator g;
+        EXPECT_EQ (g.vectorBytes(), widths.back());
+
+        for (int bytes : {64, 8, 0, -16})
+        {
+            EXPECT_FALSE (g.useVectorBytes (bytes)) << bytes;
+            EXPECT_EQ (g.vectorBytes(), widths.back()) << bytes;
+        }
+
+        for (int bytes : widths)
+        {
+            EXPECT_TRUE (g.useVectorBytes (bytes)) << bytes;
+            EXPECT_EQ (g.vectorBytes(), bytes);
         }
     }
 

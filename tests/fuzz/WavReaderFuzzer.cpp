@@ -1,20 +1,19 @@
-// Feeds arbitrary bytes to tovi-ltc check's reading of a file: the WAV and
-// RF64 header, the samples of every format, the LTC decoding and the
-// reports. The bytes come in pieces of uneven size, as from a pipe. Nothing
-// a file holds may crash it, read out of bounds or make a report that is not
+// Feeds arbitrary bytes to tovi-ltc check as it ships: the command itself on
+// a file that holds them (the header, the sizes against the file, the two
+// threads that read and decode, the report), and the check of a stream that
+// delivers them in pieces of uneven size, as a pipe does. Nothing a file
+// holds may crash it, read out of bounds, race, or make a report that is not
 // JSON.
 
-#include "cli/ChannelSamples.h"
+#include "cli/CheckCommand.h"
 #include "cli/CheckReport.h"
 #include "cli/LtcFileCheck.h"
-#include "cli/LtcSignalReader.h"
-#include "cli/TimecodeContinuity.h"
 #include "cli/WavReader.h"
 
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -26,78 +25,84 @@ namespace
             std::abort();
         }
     }
+
+    WavReader::ByteSource inPieces (const uint8_t* data, size_t size)
+    {
+        // 1, 2, 3 ... 13 bytes at a time, then over again.
+        return [data, size, offset = size_t{0}, piece = size_t{0}] (void* dest, size_t numBytes,
+                                                                    juce::String&) mutable -> int64_t
+        {
+            piece = piece % 13 + 1;
+            const auto n = std::min ({numBytes, size - offset, piece});
+            std::memcpy (dest, data + offset, n);
+            offset += n;
+            return static_cast<int64_t> (n);
+        };
+    }
+
+    /** The last channel, to reach the far end of every frame; 1 when the header does not read. */
+    int lastChannel (const uint8_t* data, size_t size)
+    {
+        WavReader reader (inPieces (data, size));
+        return reader.readHeader().wasOk() ? reader.getFormat().numChannels : 1;
+    }
+
+    /** tovi-ltc check FILE --json --channel N, on a file in memory. */
+    void runCommand (const uint8_t* data, size_t size, int channel)
+    {
+        const auto fd = ::memfd_create ("fuzz.wav", MFD_CLOEXEC);
+        check (fd >= 0, "no memory file");
+        check (::write (fd, data, size) == (ssize_t)size, "the memory file was not written");
+
+        CheckSettings settings;
+        settings.inputPath = "/proc/self/fd/" + std::to_string (fd);
+        settings.channel = channel;
+        settings.json = true;
+
+        juce::String report, error;
+        const auto status = runCheckCommand (settings, {[&report] (const juce::String& text)
+                                                        {
+                                                            report << text;
+                                                            return true;
+                                                        },
+                                                        [&error] (const juce::String& text) { error << text; },
+                                                        [] (const juce::String&) {}, false});
+        ::close (fd);
+
+        check (status >= 0 && status <= 2, "an exit status check does not give");
+        check (status == 2 ? error.isNotEmpty() && report.isEmpty() : juce::JSON::parse (report).isObject(),
+               "no JSON report, or no message for a file that does not read");
+    }
+
+    /** The same check on a stream that cannot seek, with both reports. */
+    void checkStream (const uint8_t* data, size_t size, int channel)
+    {
+        WavReader reader (inPieces (data, size));
+
+        if (reader.readHeader().failed())
+            return;
+
+        check (reader.getPosition() <= size, "read beyond the input");
+        check (reader.getFormat().numChannels >= channel, "the header changed its channels");
+
+        FileCheckResult result;
+
+        if (checkLtcWav (reader, channel, result).failed())
+            return;
+
+        check (result.numSamples >= 0 && result.continuity.frameCount >= 0, "negative counts");
+        check (juce::JSON::parse (formatCheckReportJson (result, "fuzz.wav")).isObject(),
+               "the JSON report does not parse");
+        check (formatCheckReport (result, "fuzz.wav").isNotEmpty(), "no report");
+    }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    size_t offset = 0, piece = 0;
-
-    WavReader reader (
-        [&] (void* dest, size_t numBytes, juce::String&) -> int64_t
-        {
-            // 1, 2, 3 ... 13 bytes at a time, then over again.
-            piece = piece % 13 + 1;
-            const auto n = std::min ({numBytes, size - offset, piece});
-            std::memcpy (dest, data + offset, n);
-            offset += n;
-            return static_cast<int64_t> (n);
-        });
-
-    if (reader.readHeader().failed())
-        return 0;
-
-    const auto& format = reader.getFormat();
-    check (format.numChannels >= 1 && format.sampleRate >= 1, "a header without channels or rate passed");
-    check (reader.getPosition() <= size, "read beyond the input");
-
-    const auto bytesPerFrame = static_cast<size_t> (format.bytesPerFrame());
-    const size_t framesPerRead = 37;
-    std::vector<uint8_t> bytes (framesPerRead * bytesPerFrame);
-    std::vector<float> samples (framesPerRead);
-
-    // The last channel, to reach the far end of every frame.
-    const auto channel = format.numChannels - 1;
-    LtcSignalReader signal (format.sampleRate);
-    TimecodeContinuity continuity (format.sampleRate);
-
-    for (;;)
-    {
-        size_t framesRead = 0;
-
-        if (reader.readFrames (bytes.data(), framesPerRead, framesRead).failed() || framesRead == 0)
-            break;
-
-        check (framesRead <= framesPerRead, "more frames than asked for");
-        extractChannel (bytes.data(), framesRead, format, channel, samples.data());
-
-        for (size_t i = 0; i < framesRead; ++i)
-            check (std::isfinite (samples[i]) && std::abs (samples[i]) <= 1000.0f, "a sample out of range");
-
-        signal.process (samples.data(), framesRead);
-
-        for (const auto& frame : signal.takeFrames())
-        {
-            check (std::isfinite (frame.start) && frame.end >= frame.start, "a frame ends before it starts");
-            continuity.add (frame);
-        }
-    }
-
-    signal.finish();
-
-    for (const auto& frame : signal.takeFrames())
-        continuity.add (frame);
-
-    FileCheckResult result;
-    result.format = format;
-    result.channel = channel + 1;
-    result.numSamples = signal.getSamplesRead();
-    result.peak = signal.getPeak();
-    result.continuity = continuity.finish();
-
-    const auto json = formatCheckReportJson (result, "fuzz.wav");
-    check (juce::JSON::parse (json).isObject(), "the JSON report does not parse");
-    check (formatCheckReport (result, "fuzz.wav").isNotEmpty(), "no report");
+    const auto channel = lastChannel (data, size);
+    runCommand (data, size, channel);
+    checkStream (data, size, channel);
     return 0;
 }

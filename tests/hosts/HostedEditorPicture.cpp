@@ -35,7 +35,7 @@ juce::Image headlessEditorPicture (juce::AudioProcessor::WrapperType wrapper, do
     processor->prepareToPlay (sampleRate, blockSize);
 
     GeneratorEditor editor (*processor);
-    editor.timerCallback();
+    editor.tick();
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
 }
 
