@@ -135,7 +135,7 @@ namespace
     }
 } // namespace
 
-LtcGenerator::LtcGenerator() noexcept
+LtcGenerator::LtcGenerator() : knownLayouts ((size_t) maxKnownLayouts)
 {
     for (size_t r = 0; r < rateShapes.size(); ++r)
         rateShapes[r].build (ltcBitsPerSecond (static_cast<FrameRate> (r)) / sampleRate);
@@ -162,8 +162,7 @@ void LtcGenerator::setBitStep (double newBitStep) noexcept
     // The bit under way goes on at the new step from where it stands.
     settleClock();
     ahead.valid = false;
-    ahead.lowestShift = 0.0;
-    ahead.highestShift = -1.0; // the layout ahead was for the old step
+    forgetKnownLayouts(); // they were for the old step
     bitStep = newBitStep;
 
     for (const auto& table : rateShapes)
@@ -185,8 +184,17 @@ void LtcGenerator::useStepOfRate (FrameRate rate) noexcept
     // worked out again at once.
     bitStep = ltcBitsPerSecond (rate) / sampleRate;
     bitShapes = &rateShapes[static_cast<size_t> (rate)];
-    ahead.lowestShift = 0.0;
-    ahead.highestShift = -1.0;
+    forgetKnownLayouts();
+}
+
+void LtcGenerator::forgetKnownLayouts() noexcept
+{
+    numKnownLayouts = 0;
+    nextKnownLayout = 0;
+    knownLayoutInUse = -1;
+    framesSinceSearch = 0;
+    lastSearchFound = true;
+    ahead.layout = nullptr;
 }
 
 void LtcGenerator::changeFrameFormatAtNextFrame (const LtcFrameFormat& newFormat) noexcept
@@ -428,13 +436,12 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // did. Start phases are multiples of 2^-52 below 1, so moving them all is
     // exact, and so is every bit's next start phase where the shapes advance
     // exactly: the layout then holds as it is.
-    const auto shift = startPhase - a.bitStartPhase[0];
+    if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
+        a.layout = &layoutFor (firstBit, startPhase, shapeIndex);
 
-    if (firstBit == 0 && shift >= a.lowestShift && shift <= a.highestShift)
-        a.phaseShift = shift;
-    else
-        workOutBitLayout (firstBit, startPhase, shapeIndex);
-
+    const auto& layout = *a.layout;
+    a.phaseShift = startPhase - layout.bitStartPhase[0];
+    a.total = layout.bitStart[(size_t) layout.numBits];
     a.position = 0;
     a.bit = 0;
     a.negativeBefore = negativeBefore;
@@ -443,16 +450,16 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // (without a branch on the bit: no CPU can predict the bits sent). The
     // turns of each 64 samples gather in a register; a running parity of
     // them gives each sample's sign, and each word is stored once.
-    const auto total = a.bitStart[(size_t) a.numBits];
+    const auto total = a.total;
     uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
     int bit = 0;
 
     for (int word = 0; word * 64 < total; ++word)
     {
-        auto x = a.startTurns[(size_t) word];
+        auto x = layout.startTurns[(size_t) word];
 
-        for (; a.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
-            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (a.bitMiddle[(size_t) bit] & 63);
+        for (; layout.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
+            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (layout.bitMiddle[(size_t) bit] & 63);
 
         x ^= x << 1;
         x ^= x << 2;
@@ -469,12 +476,10 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     a.valid = true;
 }
 
-void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept
+void LtcGenerator::workOutBitLayout (BitLayout& a, int firstBit, double startPhase, int shapeIndex) noexcept
 {
-    auto& a = ahead;
     a.firstBit = firstBit;
     a.numBits = bitsPerFrame - firstBit;
-    a.phaseShift = 0.0;
 
     // How far all the start phases may move together with every bit keeping
     // its shape; only for a whole frame whose shapes all advance exactly.
@@ -517,18 +522,91 @@ void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeI
         a.startTurns[(size_t) (a.bitStart[(size_t) i] >> 6)] ^= uint64_t { 1 } << (a.bitStart[(size_t) i] & 63);
 }
 
+const LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept
+{
+    if (firstBit == 0)
+    {
+        // The one that came after the last one the last time; else, now and
+        // then where none has been found lately, any that fits.
+        if (knownLayoutInUse >= 0)
+        {
+            const auto following = knownLayouts[(size_t) knownLayoutInUse].following;
+
+            if (following >= 0 && following < numKnownLayouts && knownLayouts[(size_t) following].fits (startPhase))
+            {
+                knownLayoutInUse = following;
+                return knownLayouts[(size_t) following];
+            }
+        }
+
+        if (lastSearchFound || ++framesSinceSearch >= 8)
+        {
+            framesSinceSearch = 0;
+            lastSearchFound = false;
+
+            for (int i = 0; i < numKnownLayouts; ++i)
+            {
+                if (knownLayouts[(size_t) i].fits (startPhase))
+                {
+                    if (knownLayoutInUse >= 0)
+                        knownLayouts[(size_t) knownLayoutInUse].following = i;
+
+                    knownLayoutInUse = i;
+                    lastSearchFound = true;
+                    return knownLayouts[(size_t) i];
+                }
+            }
+        }
+    }
+
+    workOutBitLayout (partLayout, firstBit, startPhase, shapeIndex);
+
+    if (! partLayout.fits (startPhase))
+    {
+        knownLayoutInUse = -1;
+        return partLayout;
+    }
+
+    // Kept in place of the oldest.
+    const auto slot = nextKnownLayout;
+    nextKnownLayout = (slot + 1) % maxKnownLayouts;
+    numKnownLayouts = juce::jmin (numKnownLayouts + 1, maxKnownLayouts);
+
+    auto& kept = knownLayouts[(size_t) slot];
+    const auto words = (size_t) (partLayout.bitStart[(size_t) partLayout.numBits] + 63) / 64;
+    kept.bitStart = partLayout.bitStart;
+    kept.bitMiddle = partLayout.bitMiddle;
+    kept.bitStartPhase = partLayout.bitStartPhase;
+    kept.bitShape = partLayout.bitShape;
+    std::copy_n (partLayout.startTurns.begin(), words, kept.startTurns.begin());
+    kept.lowestShift = partLayout.lowestShift;
+    kept.highestShift = partLayout.highestShift;
+    kept.firstBit = partLayout.firstBit;
+    kept.numBits = partLayout.numBits;
+    kept.nextStartPhase = partLayout.nextStartPhase;
+    kept.nextShape = partLayout.nextShape;
+    kept.following = -1;
+
+    if (knownLayoutInUse >= 0)
+        knownLayouts[(size_t) knownLayoutInUse].following = slot;
+
+    knownLayoutInUse = slot;
+    return kept;
+}
+
 void LtcGenerator::nextFrameAhead() noexcept
 {
     // The frame is out: the next begins where its last bit ended.
     auto& a = ahead;
-    const auto last = a.bitStart[(size_t) a.numBits] - 1;
-    const auto negative = a.negativeAt (last);
+    const auto negative = a.negativeAt (a.total - 1);
     const auto oldStep = bitStep;
-    auto startPhase = a.nextStartPhase + a.phaseShift;
+    auto startPhase = a.layout->nextStartPhase + a.phaseShift;
+    const auto nextShape = a.layout->nextShape;
 
+    // A change of rate here forgets the layouts of the old one.
     if (! advanceFrame())
     {
-        workOutFrameAhead (0, startPhase, a.nextShape, negative);
+        workOutFrameAhead (0, startPhase, nextShape, negative);
         return;
     }
 
@@ -574,7 +652,7 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
         return (uint32_t) (two >> (sample & 31));
     };
 
-    if (numSamples <= samplesPerMask && position + numSamples < a.bitStart[(size_t) a.numBits])
+    if (numSamples <= samplesPerMask && position + numSamples < a.total)
     {
         // A short block within the frame, the usual one: a single stretch.
         storeTurned<Lanes, stereo> (left, right, numSamples, half, signsFrom (position));
@@ -584,7 +662,7 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
     {
         for (int done = 0; done < numSamples;)
         {
-            const auto end = a.bitStart[(size_t) a.numBits];
+            const auto end = a.total;
             const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
             storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
                                         signsFrom (position));
@@ -614,7 +692,7 @@ int LtcGenerator::bitUnderWayAhead() const noexcept
     const auto& a = ahead;
     auto bit = a.bit;
 
-    while (a.bitStart[(size_t) bit + 1] <= a.position)
+    while (a.layout->bitStart[(size_t) bit + 1] <= a.position)
         ++bit;
 
     return bit;
@@ -625,13 +703,14 @@ LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
     const auto& a = ahead;
     const auto last = a.position - 1;
     const auto negative = last < 0 ? a.negativeBefore : a.negativeAt (last);
-    const auto n = a.position - a.bitStart[(size_t) bit];
-    const auto shapeIndex = a.bitShape[(size_t) bit];
-    const auto startPhase = a.bitStartPhase[(size_t) bit] + a.phaseShift;
+    const auto& layout = *a.layout;
+    const auto n = a.position - layout.bitStart[(size_t) bit];
+    const auto shapeIndex = layout.bitShape[(size_t) bit];
+    const auto startPhase = layout.bitStartPhase[(size_t) bit] + a.phaseShift;
 
     BitClock c;
     c.level = negative ? -1.0f : 1.0f;
-    c.bitIndex = a.firstBit + bit;
+    c.bitIndex = layout.firstBit + bit;
     c.bitStartPhase = startPhase;
     c.samplesIntoBit = n;
     c.bitPhase = bitShapes->phaseAt (shapeIndex, startPhase, n);
@@ -706,7 +785,7 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
 bool LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;
-    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
+    current = nextTimecode (current, format);
     const auto atMidnight = current == Timecode{};
 
     if (atMidnight)

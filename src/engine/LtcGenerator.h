@@ -7,6 +7,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** Turns a running sequence of LTC frames into a biphase-mark square wave of
     amplitude 0.5 (or the level set), one sample at a time, 80 bits a frame:
     2,000 bits per second at the plug-in's 25 fps, 80 x the frame rate at the
@@ -51,7 +53,11 @@ struct LtcGenerator
     };
 
     /** Builds the bit tables of every frame rate at 48 kHz: not for the audio thread. */
-    LtcGenerator() noexcept;
+    LtcGenerator();
+
+    // It points into itself.
+    LtcGenerator (const LtcGenerator&) = delete;
+    LtcGenerator& operator= (const LtcGenerator&) = delete;
 
     /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and
         stops. Works out the bit tables of every frame rate at this rate, so
@@ -193,29 +199,57 @@ private:
         the clock and the step stays (all else clears `valid`); only while
         running.
     */
-    struct FrameAhead
+    /** Where the bits of a frame (from firstBit on) cross the samples,
+        which does not depend on the bits sent: it holds for another frame
+        too when all its start phases move by the same amount and stay with
+        their shapes.
+    */
+    struct BitLayout
     {
-        std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
-
-        // Where the bits cross the samples, which does not depend on the bits
-        // sent: it holds for the next frame too when all its start phases
-        // move by the same amount and stay with their shapes. bitStartPhase
-        // and nextStartPhase are less phaseShift.
         std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
         std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
         std::array<double, bitsPerFrame> bitStartPhase {};
         std::array<int32_t, bitsPerFrame> bitShape {};
         std::array<uint64_t, longestFrameAhead / 64 + 1> startTurns {}; // bit i of word w: a bit starts at 64w + i
-        double phaseShift = 0.0;
-        double lowestShift = 0.0, highestShift = -1.0; // what phaseShift may be for a whole frame; none when empty
-
+        double lowestShift = 0.0, highestShift = -1.0; // how far the start phases may move; none when empty
         int32_t firstBit = 0; // the frame's bit that sample 0 begins
         int32_t numBits = 0;
+        double nextStartPhase = 0.0; // where the next frame begins
+        int32_t nextShape = 0;
+        int32_t following = -1; // the known layout the next frame took last time, or -1
+
+        bool fits (double startPhase) const noexcept
+        {
+            const auto shift = startPhase - bitStartPhase[0];
+            return firstBit == 0 && shift >= lowestShift && shift <= highestShift;
+        }
+    };
+
+    // Whole frames' layouts worked out before. Where the frame rate and the
+    // sample rate share a short period, frames cross the samples alike again
+    // after a few (every frame at 25 fps and 48 kHz, every fifth at 29.97
+    // fps and 48 kHz, every hundredth at 44.1 kHz): the frames take them up
+    // again instead of working them out anew. Made in the constructor; they
+    // hold for the table they were worked out with.
+    static constexpr int maxKnownLayouts = 128;
+    std::vector<BitLayout> knownLayouts;
+    int32_t numKnownLayouts = 0, nextKnownLayout = 0;
+    int32_t knownLayoutInUse = -1;   // the one the frame ahead uses, or -1
+    int32_t framesSinceSearch = 0;   // since the known layouts were last searched in vain
+    bool lastSearchFound = true;
+    BitLayout partLayout;            // a layout not kept: part of a frame, or one that holds for no other
+
+    struct FrameAhead
+    {
+        std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
+
+        // The layout's start phases are less phaseShift.
+        const BitLayout* layout = nullptr;
+        double phaseShift = 0.0;
+        int32_t total = 0;    // the samples of the layout
         int32_t position = 0; // samples out
         int32_t bit = 0;      // a bit at or before the one under way there, counted from firstBit
         bool negativeBefore = false; // the sign of the sample before sample 0
-        double nextStartPhase = 0.0; // where the next frame begins
-        int32_t nextShape = 0;
         bool valid = false;
 
         bool negativeAt (int32_t sample) const noexcept
@@ -230,7 +264,9 @@ private:
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
     bool takeUpFrameAhead() noexcept;
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
-    void workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept;
+    void workOutBitLayout (BitLayout& layout, int firstBit, double startPhase, int shapeIndex) noexcept;
+    const BitLayout& layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept;
+    void forgetKnownLayouts() noexcept;
     [[gnu::noinline]] void nextFrameAhead() noexcept;
     [[gnu::noinline]] void renderRestBySample (float* left, float* right, int numSamples) noexcept;
     template <bool stereo, typename Lanes>

@@ -43,6 +43,39 @@ Timecode timecodeFromFrameNumber (int64_t frameNumber, const TimecodeFormat& for
     return t;
 }
 
+Timecode nextTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
+{
+    // Counting on field by field: the renderer does this every frame, and
+    // the divisions of the frame numbers cost more than the rest of a frame.
+    if (!isValidTimecode (t, format))
+        return timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (t, format)} + 1, format);
+
+    auto next = t;
+
+    if (++next.frames == framesPerSecondCount (format.rate))
+    {
+        next.frames = 0;
+
+        if (++next.seconds == 60)
+        {
+            next.seconds = 0;
+
+            if (++next.minutes == 60)
+            {
+                next.minutes = 0;
+
+                if (++next.hours == 24)
+                    next.hours = 0;
+            }
+        }
+    }
+
+    if (isDroppedTimecode (next, format))
+        next.frames = 2;
+
+    return next;
+}
+
 bool isDroppedTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
 {
     return format.usesDropFrame() && t.seconds == 0 && t.frames < 2 && t.minutes % 10 != 0;

@@ -19,6 +19,12 @@ int32_t frameNumberFromTimecode (const Timecode& t, const TimecodeFormat& format
 /** Any frame number, wrapped into the day of the given format. */
 Timecode timecodeFromFrameNumber (int64_t frameNumber, const TimecodeFormat& format) noexcept;
 
+/** The label of the frame after t in the format, across midnight and the
+    numbers drop-frame leaves out: timecodeFromFrameNumber() of the next
+    frame number, without a division where t is valid.
+*/
+Timecode nextTimecode (const Timecode& t, const TimecodeFormat& format) noexcept;
+
 /** True when every field lies in its range at the format's rate and, in
     drop-frame, the time is not one of the numbers left out.
 */

@@ -129,12 +129,25 @@ namespace
                 << "frame number " << n;
             ASSERT_TRUE (isValidTimecode (t, format)) << n;
             ASSERT_EQ (frameNumberFromTimecode (t, format), n % day);
+            ASSERT_EQ (nextTimecode (t, format), timecodeFromFrameNumber (n + 1, format)) << n;
 
             ltc_frame_increment (&frame, framesPerSecondCount (format.rate), standardOf (format), 0);
         }
     }
 
     INSTANTIATE_TEST_SUITE_P (Formats, WholeDay, testing::Values (fps24, fps25, fps2997, dropFrame, fps30, fps23976));
+
+    TEST (TimecodeFormats, NextOfAnInvalidLabelCountsAsItsFrameNumber)
+    {
+        // What the renderer makes of a start that was not valid: the frame
+        // number after its own, as always.
+        for (const auto& [t, format] : {std::pair<Timecode, TimecodeFormat>{{0, 0, 0, 27}, fps25},
+                                        {{0, 1, 0, 0}, dropFrame},
+                                        {{25, 0, 0, 0}, fps30},
+                                        {{0, 0, 0, -3}, fps24}})
+            EXPECT_EQ (nextTimecode (t, format),
+                       timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (t, format)} + 1, format));
+    }
 
     // The day has as many frames as its valid times.
     TEST (TimecodeFormats, DayLengthsAndBitRates)
