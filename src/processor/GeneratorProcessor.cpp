@@ -319,7 +319,7 @@ void GeneratorProcessor::workOutTarget (float hours, float minutes, float second
                         truncatedParameterValue (frames) };
 }
 
-LtcFrameFormat GeneratorProcessor::workOutFrameFormat() const noexcept
+LtcFrameFormat GeneratorProcessor::workOutFrameFormat (int32_t midnightsPassed) const noexcept
 {
     LtcFrameFormat format;
     format.timecode = FrameRateChoice::timecodeFormat (frameRateChoiceOf (formatValues[0]));
@@ -331,7 +331,7 @@ LtcFrameFormat GeneratorProcessor::workOutFrameFormat() const noexcept
             break;
 
         case UserBitsChoice::date:
-            format.userBits = userBitsFromDate (unpackDate (formatDate));
+            format.userBits = userBitsFromDate (advanceCalendarDate (unpackDate (formatDate), midnightsPassed));
             format.userBitsHoldDate = true;
             break;
 
@@ -357,7 +357,8 @@ void GeneratorProcessor::followFrameFormatAndLevel() noexcept
         formatValues = { rate, userBits };
         formatFixedBits = fixedBits;
         formatDate = date;
-        askedFormat = workOutFrameFormat();
+        // A run under way keeps the days it has passed.
+        askedFormat = workOutFrameFormat (generator.running ? generator.getMidnightsPassed() : 0);
         generator.changeFrameFormatAtNextFrame (askedFormat);
     }
 
@@ -389,6 +390,7 @@ void GeneratorProcessor::startFromTarget() noexcept
         if (generator.running)
             generator.stopGenerator();
 
+        askedFormat = workOutFrameFormat (0);
         generator.changeFrameFormatAtNextFrame (askedFormat);
         generator.startGenerator (timecodeAtRate (target, askedFormat.timecode));
     }

@@ -134,7 +134,7 @@ private:
     forcedinline const Timecode& targetForBlock() noexcept;
     void workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept;
     void followFrameFormatAndLevel() noexcept;
-    LtcFrameFormat workOutFrameFormat() const noexcept;
+    LtcFrameFormat workOutFrameFormat (int32_t midnightsPassed) const noexcept;
 
     LtcGenerator generator;
     Timecode lastTarget;

@@ -289,6 +289,14 @@ namespace
 
         EXPECT_EQ (h.processor.getUserBitsDate(), (CalendarDate { 2024, 3, 15 }));
 
+        // A change of rate after midnight keeps the day the run has reached.
+        h.set (ParamIds::frameRate, (float) FrameRateChoice::fps30);
+        const auto afterChange = renderAndDecode (h, 48000.0, testRates[5], samplesForFrames (6, testRates[5], 48000.0));
+        ASSERT_GE (afterChange.size(), 5u);
+
+        for (const auto& f : afterChange)
+            EXPECT_EQ (userBitGroups (f)[0], 6) << formatTimecode (f.time);
+
         // A new run starts from the stored date again.
         h.set (ParamIds::run, 0.0f);
         h.render (512, { 512 });
