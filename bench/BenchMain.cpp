@@ -56,7 +56,11 @@ namespace
             const auto libltc = perSample.find ("libltcEncoder");
 
             if (bound == perSample.end() || libltc == perSample.end())
+            {
+                printFrameRates();
+                std::fflush (stdout);
                 return;
+            }
 
             std::printf ("\nPer sample, as a multiple of\n"
                          "  storing a constant into one long stereo buffer of a second (the memory bound): %.3f ns\n",
@@ -87,7 +91,40 @@ namespace
                              value / bound->second, byBlockText, value / libltc->second);
             }
 
+            printFrameRates();
             std::fflush (stdout);
+        }
+
+        /** renderAtFrameRate at each rate against 25 fps, block size and sample rate alike. */
+        void printFrameRates()
+        {
+            static const char* const names[] = { "23.976", "24", "25", "29.97 DF", "29.97", "30" };
+            const std::string prefix = "renderAtFrameRate/";
+            bool first = true;
+
+            for (const auto& name : order)
+            {
+                const auto at = name.rfind ("/format:");
+
+                if (name.rfind (prefix, 0) != 0 || at == std::string::npos)
+                    continue;
+
+                const auto index = std::atoi (name.c_str() + at + 8);
+                const auto reference = perSample.find (name.substr (0, at) + "/format:2");
+
+                if (index < 0 || index > 5 || reference == perSample.end())
+                    continue;
+
+                if (first)
+                {
+                    std::printf ("\nEach frame rate against 25 fps, the same block size and sample rate\n");
+                    std::printf ("  %-36s %-9s %10s  %10s\n", "", "", "per sample", "x 25 fps");
+                    first = false;
+                }
+
+                std::printf ("  %-36s %-9s %7.3f ns  %10.3f\n", name.substr (prefix.size(), at - prefix.size()).c_str(),
+                             names[index], perSample[name] * 1e9, perSample[name] / reference->second);
+            }
         }
 
     private:

@@ -5,6 +5,7 @@
 // before the window kept pictures of itself, and the whole window as it paints
 // now when it is exposed. The tick benchmarks report the one-pass paint's cost
 // as a multiple of theirs (full_paint_per_tick), both in CPU time of the same run.
+// The tick runs at 25 fps and at 29.97 DF, whose display and second hand differ.
 
 #include "OffscreenWindow.h"
 
@@ -29,8 +30,10 @@ namespace
         return (double)now.tv_sec + (double)now.tv_nsec * 1.0e-9;
     }
 
-    void prepare (GeneratorProcessor& processor, bool running)
+    void prepare (GeneratorProcessor& processor, bool running, int frameRateChoice = FrameRateChoice::fps25)
     {
+        auto* rate = processor.parameters.getParameter (ParamIds::frameRate);
+        rate->setValueNotifyingHost (rate->convertTo0to1 ((float)frameRateChoice));
         processor.setRateAndBufferSizeDetails (48000.0, 512);
         processor.prepareToPlay (48000.0, 512);
         processor.parameters.getParameter ("RUN")->setValueNotifyingHost (running ? 1.0f : 0.0f);
@@ -141,9 +144,11 @@ namespace
 
     void tick (benchmark::State& state)
     {
+        // 0 idle, 1 running at 25 fps, 2 running at 29.97 DF.
         const bool running = state.range (0) != 0;
+        const auto choice = state.range (0) == 2 ? FrameRateChoice::fps29_97DropFrame : FrameRateChoice::fps25;
         GeneratorProcessor processor;
-        prepare (processor, running);
+        prepare (processor, running, choice);
         GeneratorEditor editor (processor);
 
         if (!showPresetArea (editor))
@@ -157,14 +162,15 @@ namespace
         window.flush();
 
         const auto onePassPaint = secondsPerOnePassPaint (processor);
-        auto frame = processor.displayFrameNumber.load();
+        auto frame = processor.getShownFrameNumber();
         const auto start = threadSeconds();
 
         for (auto _ : state)
         {
             // While running, the audio thread has sent one more frame by every tick.
             if (running)
-                processor.displayFrameNumber.store (++frame, std::memory_order_relaxed);
+                processor.displayTime.store (GeneratorProcessor::packShownTime (++frame, choice),
+                                             std::memory_order_relaxed);
 
             editor.tick();
             benchmark::DoNotOptimize (window.flush());
@@ -174,7 +180,7 @@ namespace
             (threadSeconds() - start) / (double)juce::jmax<benchmark::IterationCount> (1, state.iterations());
         state.counters["full_paint_per_tick"] = onePassPaint / perTick;
         state.counters["one_pass_full_paint_ms"] = onePassPaint * 1000.0;
-        state.SetLabel (running ? "running" : "idle");
+        state.SetLabel (!running ? "idle" : choice == FrameRateChoice::fps25 ? "running" : "running 29.97 DF");
     }
-    BENCHMARK (tick)->ArgName ("running")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+    BENCHMARK (tick)->ArgName ("running")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 } // namespace

@@ -6,6 +6,7 @@
 // only ever adds time, and comes in bursts that a short run can miss.
 
 #include "engine/LtcGenerator.h"
+#include "engine/TimecodeFormat.h"
 #include "processor/GeneratorProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,47 @@ namespace
         ->Args ({ 32, samplesPerSecond })
         ->Args ({ 512, samplesPerSecond })
         ->Args ({ 512, 8000 });
+
+    // One second of stereo LTC at each frame rate, in the order of the
+    // plug-in's chooser: 23.976, 24, 25, 29.97 drop-frame, 29.97, 30. At 25
+    // fps and 48 kHz every frame crosses the samples alike; at the others
+    // the frame starts move against the samples from frame to frame, and
+    // this shows what that costs. BenchMain sets each against 25 fps.
+    void renderAtFrameRate (benchmark::State& state)
+    {
+        static const TimecodeFormat formats[] = { { FrameRate::fps23_976, false }, { FrameRate::fps24, false }, {},
+                                                  { FrameRate::fps29_97, true },   { FrameRate::fps29_97, false },
+                                                  { FrameRate::fps30, false } };
+        const auto blockSize = (int) state.range (0);
+        const auto rate = (int) state.range (1);
+        const auto& format = formats[(size_t) state.range (2)];
+        auto generator = std::make_unique<LtcGenerator>();
+        LtcFrameFormat frameFormat;
+        frameFormat.timecode = format;
+        generator->changeFrameFormatAtNextFrame (frameFormat);
+        generator->prepare (rate);
+        generator->startGenerator ({ 10, 0, 0, 0 });
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
+        for (auto _ : state)
+        {
+            for (int start = 0; start < rate; start += blockSize)
+            {
+                generator->renderSamples (buffer, 0, std::min (blockSize, rate - start));
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+
+            benchmark::ClobberMemory();
+        }
+
+        state.SetLabel (describeTimecodeFormat (format).toStdString());
+        setItems (state, rate);
+    }
+
+    BENCHMARK (renderAtFrameRate)
+        ->Apply (fastestOfTwenty)
+        ->ArgNames ({ "block", "rate", "format" })
+        ->ArgsProduct ({ { 32, 512 }, { 48000, 44100 }, { 0, 1, 2, 3, 4, 5 } });
 
     // One second of stereo LTC through processBlock with RUN on.
     void processBlock (benchmark::State& state)

@@ -275,7 +275,7 @@ namespace
              r.durationGiven = true;
              return juce::Result::ok();
          }},
-        {"fps", 0, "a frame rate: 24, 25, 29.97 or 30",
+        {"fps", 0, "a frame rate: 23.976, 24, 25, 29.97 or 30",
          [] (const std::string& v, Request& r)
          { return parseFrameRateOption (v, r.result.settings.frameFormat.timecode.rate); }},
         {"drop-frame", 0, nullptr,
@@ -680,7 +680,7 @@ Options of render:
                            runs on past midnight
   -d, --duration LENGTH    how much to write: HH:MM:SS:FF, 00:00:00:01 ... 24:00:00:00,
                            or a number of frames, up to a day's worth (2160000 at 25 fps)
-      --fps RATE           frame rate: 24, 25, 29.97 or 30 (default 25, the plug-in's)
+      --fps RATE           frame rate: 23.976, 24, 25, 29.97 or 30 (default 25)
       --drop-frame         drop-frame numbering, with --fps 29.97 only: frame numbers 00
                            and 01 are left out at the start of every minute except
                            minutes 00, 10, 20, 30, 40 and 50; times may be written

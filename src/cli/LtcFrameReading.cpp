@@ -15,6 +15,7 @@ namespace
         switch (rate)
         {
             case FrameRate::fps24:
+            case FrameRate::fps23_976:
                 return LTC_TV_FILM_24;
             case FrameRate::fps25:
                 return LTC_TV_625_50;

@@ -23,7 +23,7 @@ juce::Result renderLtcWav (const RenderSettings& settings, const WavBytesWriter&
         return result;
 
     LtcGenerator generator;
-    generator.frameFormat = settings.frameFormat;
+    generator.changeFrameFormatAtNextFrame (settings.frameFormat);
     generator.prepare (settings.sampleRate);
     generator.startGenerator (settings.start);
 

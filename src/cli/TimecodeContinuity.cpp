@@ -8,7 +8,8 @@
 
 namespace
 {
-    constexpr FrameRate allRates[] = {FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30};
+    constexpr FrameRate allRates[] = {FrameRate::fps23_976, FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97,
+                                      FrameRate::fps30};
 
     double median (std::vector<double> values)
     {

@@ -70,8 +70,9 @@ struct ContinuityReport
 /** Follows the frames of a signal one by one and finds every break in them.
 
     The frame rate comes from the spacing of the first frames, which are held
-    back until it is known: the nearest of 24, 25, 29.97 and 30 fps that the
-    frame numbers allow; drop-frame numbering when the frames carry its flag.
+    back until it is known: the nearest of 23.976, 24, 25, 29.97 and 30 fps
+    that the frame numbers allow; drop-frame numbering when the frames carry
+    its flag.
     Each frame after that is compared with the last good one: its time must be
     the next (the one before, in a recording that runs backwards, as most of
     the first frames tell), it must start where the last one ended, and the

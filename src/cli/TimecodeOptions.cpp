@@ -3,7 +3,6 @@
 #include "PrintableText.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace
 {
@@ -16,7 +15,8 @@ namespace
 
 juce::Result parseFrameRateOption (const std::string& text, FrameRate& rate)
 {
-    for (auto candidate : {FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30})
+    for (auto candidate :
+         {FrameRate::fps23_976, FrameRate::fps24, FrameRate::fps25, FrameRate::fps29_97, FrameRate::fps30})
     {
         if (text == frameRateName (candidate))
         {
@@ -29,22 +29,25 @@ juce::Result parseFrameRateOption (const std::string& text, FrameRate& rate)
         return juce::Result::fail ("invalid frame rate " + quotedText (text) +
                                    ": write --fps 29.97 --drop-frame for drop-frame timecode");
 
-    return juce::Result::fail ("invalid frame rate " + quotedText (text) + ": must be 24, 25, 29.97 or 30");
+    return juce::Result::fail ("invalid frame rate " + quotedText (text) + ": must be 23.976, 24, 25, 29.97 or 30");
 }
 
 juce::Result parseUserBitsOption (const std::string& text, uint32_t& userBits)
 {
-    if (text.size() != 8 || !std::all_of (text.begin(), text.end(),
-                                          [] (char c) { return std::isxdigit (static_cast<unsigned char> (c)) != 0; }))
+    // Eight bytes first: a decoder that skipped a stray byte could find eight digits in nine.
+    if (text.size() != 8 || !readUserBits (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), userBits))
         return juce::Result::fail ("invalid user bits " + quotedText (text) +
                                    ": expected eight hexadecimal digits, such as 0123ABCD");
 
-    userBits = static_cast<uint32_t> (std::stoul (text, nullptr, 16));
     return juce::Result::ok();
 }
 
 juce::Result parseDateOption (const std::string& text, CalendarDate& date)
 {
+    if (text.size() == 10 && readCalendarDate (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())), date))
+        return juce::Result::ok();
+
+    // What is wrong with it, for the message.
     const auto range =
         juce::String (SmpteDateRange::firstYear) + "-01-01 ... " + juce::String (SmpteDateRange::lastYear) + "-12-31";
     const auto field = [&text] (size_t from, size_t length) { return text.substr (from, length); };
@@ -60,19 +63,5 @@ juce::Result parseDateOption (const std::string& text, CalendarDate& date)
                                    ": the user bits hold two digits of the year, " + "so the date must lie in " +
                                    range);
 
-    if (!isValidCalendarDate (read))
-        return juce::Result::fail ("invalid date " + quotedText (text) + ": there is no such day");
-
-    date = read;
-    return juce::Result::ok();
-}
-
-juce::String formatUserBits (uint32_t userBits)
-{
-    return juce::String::toHexString ((juce::int64)userBits).paddedLeft ('0', 8).toUpperCase();
-}
-
-juce::String formatCalendarDate (const CalendarDate& date)
-{
-    return juce::String::formatted ("%04d-%02d-%02d", date.year, date.month, date.day);
+    return juce::Result::fail ("invalid date " + quotedText (text) + ": there is no such day");
 }

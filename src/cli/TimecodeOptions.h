@@ -2,6 +2,7 @@
 
 #include "engine/SmpteDate.h"
 #include "engine/TimecodeFormat.h"
+#include "engine/UserBitsText.h"
 
 #include <juce_core/juce_core.h>
 
@@ -13,7 +14,7 @@
    and what would be right.
 */
 
-/** "24", "25", "29.97" or "30". */
+/** "23.976", "24", "25", "29.97" or "30". */
 juce::Result parseFrameRateOption (const std::string& text, FrameRate& rate);
 
 /** Eight hexadecimal digits, read as a 32-bit number: the last digit goes
@@ -23,9 +24,3 @@ juce::Result parseUserBitsOption (const std::string& text, uint32_t& userBits);
 
 /** YYYY-MM-DD, a real day from 1950-01-01 to 2049-12-31. */
 juce::Result parseDateOption (const std::string& text, CalendarDate& date);
-
-/** "0123ABCD": the user bits as --user-bits takes them. */
-juce::String formatUserBits (uint32_t userBits);
-
-/** "2024-03-15". */
-juce::String formatCalendarDate (const CalendarDate& date);

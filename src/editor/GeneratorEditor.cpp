@@ -1,7 +1,10 @@
 #include "GeneratorEditor.h"
 
 #include "BinaryData.h"
+#include "SurfaceDrawing.h"
 #include "WindowBuffer.h"
+#include "engine/TimecodeCounting.h"
+#include "engine/UserBitsText.h"
 
 namespace
 {
@@ -22,7 +25,8 @@ namespace
 GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
-      runAttachment (p.parameters, ParamIds::run, runButton)
+      runAttachment (p.parameters, ParamIds::run, runButton),
+      userBitsPanel (p)
 {
     auto& tree = processorRef.parameters;
 
@@ -120,6 +124,44 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     pageBox.setDescription ("Preset page");
     addAndMakeVisible (pageBox);
 
+    // The controls of the frame format come after those above, so that the
+    // order of the others stays as it was.
+    for (int choice = 0; choice < FrameRateChoice::numChoices; ++choice)
+        frameRateBox.addItem (SurfaceDrawing::frameRateText (FrameRateChoice::timecodeFormat (choice)), choice + 1);
+
+    frameRateBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff1f304f));
+    frameRateBox.setColour (juce::ComboBox::textColourId, juce::Colour (0xffffffff));
+    setTitleFromParameter (frameRateBox, tree, ParamIds::frameRate);
+    frameRateBox.setDescription (frameRateBox.getTitle());
+    addAndMakeVisible (frameRateBox);
+    frameRateAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        tree, ParamIds::frameRate, frameRateBox);
+
+    setTitleFromParameter (levelSlider, tree, ParamIds::level);
+    addAndMakeVisible (levelSlider);
+    levelAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, ParamIds::level, levelSlider);
+
+    // The bar names itself; the parameter's own text ("-6.0 dB") follows, and
+    // typed text is read by the parameter, which skips the name.
+    levelSlider.textFromValueFunction = [parameterText = levelSlider.textFromValueFunction] (double value)
+    { return "LEVEL  " + parameterText (value); };
+    levelSlider.updateText();
+
+    userBitsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff2b4974));
+    userBitsButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffffffff));
+    setTitleFromParameter (userBitsButton, tree, ParamIds::userBits);
+    userBitsButton.onClick = [this] { toggleUserBitsPanel(); };
+    addAndMakeVisible (userBitsButton);
+    refreshUserBitsButton();
+
+    addChildComponent (userBitsPanel);
+    userBitsPanel.onClose = [this]
+    {
+        if (userBitsButton.isShowing())
+            userBitsButton.grabKeyboardFocus();
+    };
+
     // The surface covers every pixel, so nothing behind the window needs
     // painting; and the window keeps its own pixels (see WindowBuffer).
     setOpaque (true);
@@ -149,6 +191,15 @@ void GeneratorEditor::resized()
     prevPageButton.setBounds (552, 479, 40, 27);
     pageBox.setBounds (605, 479, 190, 27);
     nextPageButton.setBounds (808, 479, 40, 27);
+
+    // In the header beside the expected-rate box, and in the free strip below
+    // the clock above the PRESETS button, with the user-bits panel opening
+    // above its button.
+    frameRateBox.setBounds (430, 80, 112, 26);
+    levelSlider.setBounds (16, 438, 210, 27);
+    userBitsButton.setBounds (236, 438, 160, 27);
+    userBitsPanel.setBounds (16, 438 - 6 - UserBitsPanel::panelHeight, UserBitsPanel::panelWidth,
+                             UserBitsPanel::panelHeight);
 
     for (int k = 0; k < tilesPerPage; ++k)
         presetTiles[(size_t) k]->setBounds (9 + 111 * k, 527, 107, 135);
@@ -193,6 +244,8 @@ void GeneratorEditor::refreshPresetPage()
     prevPageButton.setEnabled (currentPage > 0);
     nextPageButton.setEnabled (currentPage < numPages - 1);
 
+    const auto format = processorRef.getTimecodeFormat();
+
     for (int k = 0; k < tilesPerPage; ++k)
     {
         auto& tile = *presetTiles[(size_t) k];
@@ -210,17 +263,23 @@ void GeneratorEditor::refreshPresetPage()
         }
 
         if (hasSlot)
-        {
-            const auto slot = processorRef.readPresetSlot (n);
-            const bool active = readCurrentPreset() == n;
+            updateTile (tile, n, readCurrentPreset() == n, format);
+    }
+}
 
-            if (slot != tile.slotFrameNumber || active != tile.isActive)
-            {
-                tile.slotFrameNumber = slot;
-                tile.isActive = active;
-                tile.repaint();
-            }
-        }
+void GeneratorEditor::updateTile (PresetMiniClock& tile, int presetNumber, bool active, const TimecodeFormat& format)
+{
+    Timecode label;
+    const auto slot = processorRef.readPresetLabel (presetNumber, label)
+                          ? frameNumberFromTimecode (timecodeAtRate (label, format), format)
+                          : -1;
+
+    if (slot != tile.slotFrameNumber || format != tile.format || active != tile.isActive)
+    {
+        tile.slotFrameNumber = slot;
+        tile.format = format;
+        tile.isActive = active;
+        tile.repaint();
     }
 }
 
@@ -242,26 +301,48 @@ void GeneratorEditor::tick()
         refreshPresetPage();
     }
 
+    const auto format = processorRef.getTimecodeFormat();
+
     for (int k = 0; k < tilesPerPage; ++k)
     {
         const auto n = presetOfTile (k);
 
-        if (n > PresetRange::numSlots)
-            continue;
-
-        auto& tile = *presetTiles[(size_t) k];
-        const auto slot = processorRef.readPresetSlot (n);
-        const bool active = preset == n;
-
-        if (slot != tile.slotFrameNumber || active != tile.isActive)
-        {
-            tile.slotFrameNumber = slot;
-            tile.isActive = active;
-            tile.repaint();
-        }
+        if (n <= PresetRange::numSlots)
+            updateTile (*presetTiles[(size_t) k], n, preset == n, format);
     }
 
+    refreshUserBitsButton();
+
+    if (userBitsPanel.isVisible())
+        userBitsPanel.refresh();
+
     repaintChangedSurface();
+}
+
+//==============================================================================
+void GeneratorEditor::toggleUserBitsPanel()
+{
+    if (userBitsPanel.isVisible())
+        userBitsPanel.close();
+    else
+        userBitsPanel.open();
+}
+
+void GeneratorEditor::refreshUserBitsButton()
+{
+    const auto* raw = processorRef.parameters.getRawParameterValue (ParamIds::userBits);
+    const auto choice = raw != nullptr ? truncatedParameterValue (*raw) : UserBitsChoice::off;
+
+    const auto text = choice == UserBitsChoice::fixed ? "USER BITS  " + formatUserBits (processorRef.getFixedUserBits())
+                      : choice == UserBitsChoice::date ? "DATE  " + formatCalendarDate (processorRef.getUserBitsDate())
+                                                       : juce::String ("USER BITS  OFF");
+
+    if (text != userBitsButton.getButtonText())
+    {
+        userBitsButton.setButtonText (text);
+        // The title names the control; what it is set to is read after it.
+        userBitsButton.setDescription (text);
+    }
 }
 
 void GeneratorEditor::repaintChangedSurface()

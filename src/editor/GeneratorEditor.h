@@ -1,8 +1,10 @@
 #pragma once
 
 #include "GeneratorSurface.h"
+#include "LevelBar.h"
 #include "PresetMiniClock.h"
 #include "SurfaceState.h"
+#include "UserBitsPanel.h"
 #include "processor/GeneratorProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,11 +15,13 @@
 
 /** The generator's window: a large analog clock and a digital display of the
     running or target time, the Point IN dials, the run switch, the expected
-    host rate, and the preset slots as sixteen pages of eight clock tiles.
+    host rate, the frame rate, the output level, the user bits (a button that
+    opens a small panel), and the preset slots as sixteen pages of eight clock
+    tiles.
 
     Runs on the message thread only. It writes into the processor through the
-    parameter attachments, through selectPreset() and through
-    savePointInToPreset(), and nothing else.
+    parameter attachments, through selectPreset(), savePointInToPreset() and
+    the user-bits panel, and nothing else.
 */
 class GeneratorEditor : public juce::AudioProcessorEditor,
                         private juce::Timer
@@ -55,6 +59,12 @@ private:
 
     void repaintChangedSurface();
 
+    /** Brings a tile up to its slot's time at the chosen rate and its selection. */
+    void updateTile (PresetMiniClock&, int presetNumber, bool active, const TimecodeFormat&);
+
+    void toggleUserBitsPanel();
+    void refreshUserBitsButton();
+
     void userEditStarted (size_t sliderIndex);
     void userEditEnded (size_t sliderIndex);
     void pointInValueChanged (size_t sliderIndex);
@@ -77,6 +87,15 @@ private:
     juce::TextButton prevPageButton;
     juce::TextButton nextPageButton;
     juce::ComboBox pageBox;
+
+    juce::ComboBox frameRateBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> frameRateAttachment;
+    LevelBar levelSlider;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
+    juce::TextButton userBitsButton;
+
+    /** Above every other child while it shows. */
+    UserBitsPanel userBitsPanel;
 
     int currentPage = 0;
 

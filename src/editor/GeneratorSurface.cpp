@@ -26,9 +26,12 @@ namespace
 //==============================================================================
 GeneratorSurface::Differences GeneratorSurface::compare (const SurfaceState& a, const SurfaceState& b)
 {
+    const bool otherRate = a.chosenFormat != b.chosenFormat;
+
     return {a.generating != b.generating,
             a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone,
-            a.shownTime != b.shownTime, a.preset != b.preset || (b.preset > 0 && a.targetTime != b.targetTime)};
+            a.shownTime != b.shownTime || a.format != b.format, otherRate,
+            a.preset != b.preset || (b.preset > 0 && (a.targetTime != b.targetTime || otherRate))};
 }
 
 juce::RectangleList<int> GeneratorSurface::areasThatDiffer (const SurfaceState& before, const SurfaceState& after)
@@ -48,8 +51,16 @@ juce::RectangleList<int> GeneratorSurface::areasThatDiffer (const SurfaceState& 
 
     if (differences.time)
     {
-        areas.add (movedHandAreas (before.shownTime, after.shownTime));
+        areas.add (movedHandAreas (before.shownTime, before.format, after.shownTime, after.format));
         areas.add (timeDisplayArea());
+    }
+
+    // The hint lies under the end of the active-preset line, which is drawn
+    // again over it.
+    if (differences.hints)
+    {
+        areas.add (hintsArea());
+        areas.add (activePresetLineArea());
     }
 
     if (differences.activePresetLine)
@@ -80,15 +91,14 @@ void GeneratorSurface::paint (juce::Graphics& g, const SurfaceState& state, cons
 
 void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& state, const Window& window)
 {
-    staticLayer.setWindow (window.width, window.height, window.presetsShown);
+    staticLayer.setWindow (window.width, window.height, window.presetsShown, state.chosenFormat);
     idleCorner.setWindow (window.width, window.height, window.logo);
     runningCorner.setWindow (window.width, window.height, window.logo);
 
     const bool whole = picture.isNull() || scale != pictureScale || !sameWindow (window, pictureWindow);
     const auto differences = compare (pictureState, state);
 
-    if (!whole &&
-        !(differences.generating || differences.rateLines || differences.time || differences.activePresetLine))
+    if (!whole && !differences.any())
         return;
 
     if (whole)
@@ -122,7 +132,10 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
         drawPart (g, Part::timeDisplay, state, window);
     }
 
-    if (whole || differences.activePresetLine)
+    if (differences.hints && !whole)
+        drawPart (g, Part::hints, state, window);
+
+    if (whole || differences.activePresetLine || differences.hints)
         drawPart (g, Part::activePresetLine, state, window);
 
     pictureState = state;
@@ -161,20 +174,27 @@ void GeneratorSurface::drawPart (juce::Graphics& g, Part part, const SurfaceStat
                 if (g.reduceClipRegion (glowAndLogoArea()))
                     cornerFor (state).draw (g);
             }
-            drawHands (g, state.shownTime);
+            drawHands (g, state.shownTime, state.format);
             drawHub (g);
             break;
 
         case Part::timeDisplay:
             g.reduceClipRegion (timeDisplayArea());
             staticLayer.draw (g);
-            drawTimeDisplay (g, state.shownTime);
+            drawTimeDisplay (g, state.shownTime, state.format);
             break;
 
         case Part::runStatus:
             g.reduceClipRegion (runStatusArea());
             staticLayer.draw (g);
             drawRunStatus (g, state.generating);
+            break;
+
+        case Part::hints:
+            // Only the static layer lies there, and over its end the
+            // active-preset line, which is drawn after this.
+            g.reduceClipRegion (hintsArea());
+            staticLayer.draw (g);
             break;
 
         case Part::activePresetLine:

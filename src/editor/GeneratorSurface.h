@@ -36,12 +36,15 @@ private:
         hands,
         timeDisplay,
         runStatus,
+        hints,
         activePresetLine
     };
 
     struct Differences
     {
-        bool generating, rateLines, time, activePresetLine;
+        bool generating, rateLines, time, hints, activePresetLine;
+
+        bool any() const noexcept { return generating || rateLines || time || hints || activePresetLine; }
     };
 
     static Differences compare (const SurfaceState&, const SurfaceState&);

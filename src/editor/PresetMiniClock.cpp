@@ -1,7 +1,7 @@
 #include "PresetMiniClock.h"
 
 #include "ClockHand.h"
-#include "engine/Timecode.h"
+#include "engine/TimecodeCounting.h"
 
 namespace
 {
@@ -112,7 +112,8 @@ void PresetMiniClock::focusLost (FocusChangeType) { repaint(); }
 juce::String PresetMiniClock::getAccessibleTitle() const
 {
     return "Preset " + juce::String (presetNumber) + ", " +
-           (slotFrameNumber < 0 ? juce::String ("empty") : formatTimecode (timecodeFromFrameNumber (slotFrameNumber)));
+           (slotFrameNumber < 0 ? juce::String ("empty")
+                                : formatTimecode (timecodeFromFrameNumber (slotFrameNumber, format), format));
 }
 
 std::unique_ptr<juce::AccessibilityHandler> PresetMiniClock::createAccessibilityHandler()
@@ -170,7 +171,7 @@ void PresetMiniClock::paint (juce::Graphics& g)
     }
     else
     {
-        const auto time = timecodeFromFrameNumber (slotFrameNumber);
+        const auto time = timecodeFromFrameNumber (slotFrameNumber, format);
 
         drawClockHand (g, cx, cy, ((time.hours % 12) + time.minutes / 60.0) / 12.0, 11.0, juce::Colour (0xffff9430),
                        3.0f);
@@ -178,7 +179,7 @@ void PresetMiniClock::paint (juce::Graphics& g)
 
         g.setColour (juce::Colour (0xffffd657));
         g.setFont (boldFont);
-        g.drawFittedText (formatTimecode (time), 4, 78, w - 8, 19, juce::Justification::centred, 1);
+        g.drawFittedText (formatTimecode (time, format), 4, 78, w - 8, 19, juce::Justification::centred, 1);
     }
 
     // Only keyboard focus draws this: a click selects without taking focus.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/TimecodeFormat.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -13,7 +15,8 @@
 
     Keyboard and assistive technology reach it too: Tab moves onto the tile
     and Return or Space selects it; a screen reader reads the tile as
-    "Preset 5, 13:30:00:00" (or "Preset 5, empty") with a press action that
+    "Preset 5, 13:30:00:00" (or "Preset 5, empty", or in drop-frame
+    "Preset 5, 13:30:00;02") with a press action that
     selects it, and its button as "Save Point IN to preset 5".
 */
 class PresetMiniClock : public juce::Component
@@ -43,8 +46,11 @@ public:
     /** Slot n is entry n - 1 of the processor's preset slots; 128 has none. */
     int presetNumber;
 
-    /** The frame number the slot holds; any negative value means empty. */
+    /** The frame number, counted in format, of the time the slot sends at the
+        chosen rate; any negative value means empty.
+    */
     int slotFrameNumber = -1;
+    TimecodeFormat format;
 
     bool isActive = false;
 

@@ -2,11 +2,12 @@
 
 #include "SurfaceDrawing.h"
 
-void StaticSurfaceLayer::setWindow (int width, int height, bool presetsShown)
+void StaticSurfaceLayer::setWindow (int width, int height, bool presetsShown, const TimecodeFormat& chosenFormat)
 {
-    if (presetsShown != presetsHintShown)
+    if (presetsShown != presetsHintShown || chosenFormat != hintFormat)
     {
         presetsHintShown = presetsShown;
+        hintFormat = chosenFormat;
         invalidate();
     }
 
@@ -22,5 +23,5 @@ void StaticSurfaceLayer::render (juce::Graphics& g) const
     drawHeader (g);
     drawDialFace (g);
     drawDisplayPanel (g);
-    drawHints (g, presetsHintShown);
+    drawHints (g, hintFormat, presetsHintShown);
 }

@@ -1,6 +1,7 @@
 #include "SurfaceDrawing.h"
 
 #include "ClockHand.h"
+#include "engine/TimecodeCounting.h"
 
 namespace SurfaceDrawing
 {
@@ -21,10 +22,11 @@ namespace SurfaceDrawing
         const juce::Rectangle<int> timeDisplayBox{430, 167, 424, 78};
         const juce::Rectangle<int> runStatusBox{625, 278, 221, 30};
         const juce::Rectangle<int> activePresetBox{236, 474, 308, 24};
+        const juce::Rectangle<int> frameRateHintBox{400, 451, 488, 25};
 
         struct BigHand
         {
-            double (*fractionOfTurn) (const Timecode&);
+            double (*fractionOfTurn) (const Timecode&, double framesPerSecond);
             double length;
             juce::uint32 colour;
             float thickness;
@@ -32,10 +34,15 @@ namespace SurfaceDrawing
 
         // Frames move only the second hand, and seconds only it and the minute hand.
         const BigHand bigHands[] = {
-            {[] (const Timecode& t) { return ((t.hours % 12) + t.minutes / 60.0) / 12.0; }, 74.0, 0xffff9828, 9.0f},
-            {[] (const Timecode& t) { return (t.minutes + t.seconds / 60.0) / 60.0; }, 110.0, 0xff53ddef, 6.0f},
-            {[] (const Timecode& t) { return (t.seconds + t.frames / 25.0) / 60.0; }, 128.0, 0xffff497f, 3.0f},
+            {[] (const Timecode& t, double) { return ((t.hours % 12) + t.minutes / 60.0) / 12.0; }, 74.0, 0xffff9828,
+             9.0f},
+            {[] (const Timecode& t, double) { return (t.minutes + t.seconds / 60.0) / 60.0; }, 110.0, 0xff53ddef, 6.0f},
+            {[] (const Timecode& t, double fps) { return (t.seconds + t.frames / fps) / 60.0; }, 128.0, 0xffff497f,
+             3.0f},
         };
+
+        /** The frame numbers of one second, which the second hand divides it into. */
+        double labelsPerSecond (const TimecodeFormat& format) { return (double)framesPerSecondCount (format.rate); }
 
         juce::Font boldFont (float height) { return {height, juce::Font::bold}; }
 
@@ -140,11 +147,11 @@ namespace SurfaceDrawing
         }
     }
 
-    void drawHands (juce::Graphics& g, const Timecode& time)
+    void drawHands (juce::Graphics& g, const Timecode& time, const TimecodeFormat& format)
     {
         for (const auto& hand : bigHands)
-            drawClockHand (g, clockCentreX, clockCentreY, hand.fractionOfTurn (time), hand.length,
-                           juce::Colour (hand.colour), hand.thickness);
+            drawClockHand (g, clockCentreX, clockCentreY, hand.fractionOfTurn (time, labelsPerSecond (format)),
+                           hand.length, juce::Colour (hand.colour), hand.thickness);
     }
 
     void drawHub (juce::Graphics& g)
@@ -159,11 +166,11 @@ namespace SurfaceDrawing
         g.fillRoundedRectangle (420.0f, 154.0f, 445.0f, 113.0f, 16.0f);
     }
 
-    void drawTimeDisplay (juce::Graphics& g, const Timecode& time)
+    void drawTimeDisplay (juce::Graphics& g, const Timecode& time, const TimecodeFormat& format)
     {
         g.setColour (juce::Colour (0xffffcf39));
         g.setFont (boldFont (49.0f));
-        g.drawFittedText (formatTimecode (time), timeDisplayBox, juce::Justification::centred, 1);
+        g.drawFittedText (formatTimecode (time, format), timeDisplayBox, juce::Justification::centred, 1);
     }
 
     void drawRunStatus (juce::Graphics& g, bool generating)
@@ -173,12 +180,12 @@ namespace SurfaceDrawing
         g.drawText (generating ? "LTC RUNNING" : "READY", runStatusBox, juce::Justification::centredRight, true);
     }
 
-    void drawHints (juce::Graphics& g, bool presetsShown)
+    void drawHints (juce::Graphics& g, const TimecodeFormat& chosenFormat, bool presetsShown)
     {
         g.setColour (juce::Colour (0xff8ea7c1));
         g.setFont (juce::Font (14.0f));
-        g.drawText ("25 FPS = FRAMES 00-24  |  Timecode Preset automation: 0=manual, 1-127=saved", 400, 451, 488, 25,
-                    juce::Justification::centred, true);
+        g.drawText (frameRangeText (chosenFormat) + "  |  Timecode Preset automation: 0=manual, 1-127=saved",
+                    frameRateHintBox, juce::Justification::centred, true);
 
         if (presetsShown)
         {
@@ -193,9 +200,9 @@ namespace SurfaceDrawing
     {
         g.setColour (juce::Colour (0xff9be0ef));
         g.setFont (boldFont (15.0f));
-        g.drawFittedText (state.preset == 0
-                              ? juce::String ("MANUAL")
-                              : "ACTIVE P" + juce::String (state.preset) + "  " + formatTimecode (state.targetTime),
+        g.drawFittedText (state.preset == 0 ? juce::String ("MANUAL")
+                                            : "ACTIVE P" + juce::String (state.preset) + "  " +
+                                                  formatTimecode (state.targetTime, state.chosenFormat),
                           activePresetBox, juce::Justification::centredRight, 1);
     }
 
@@ -207,13 +214,27 @@ namespace SurfaceDrawing
         drawHeader (g);
         drawRateLines (g, state);
         drawDialFace (g);
-        drawHands (g, state.shownTime);
+        drawHands (g, state.shownTime, state.format);
         drawHub (g);
         drawDisplayPanel (g);
-        drawTimeDisplay (g, state.shownTime);
+        drawTimeDisplay (g, state.shownTime, state.format);
         drawRunStatus (g, state.generating);
-        drawHints (g, presetsShown);
+        drawHints (g, state.chosenFormat, presetsShown);
         drawActivePresetLine (g, state);
+    }
+
+    juce::String frameRateText (const TimecodeFormat& format)
+    {
+        if (format.usesDropFrame())
+            return "29.97 DF";
+
+        return frameRateName (format.rate) + " FPS";
+    }
+
+    juce::String frameRangeText (const TimecodeFormat& format)
+    {
+        return frameRateText (format) + " = FRAMES 00-" +
+               juce::String (framesPerSecondCount (format.rate) - 1).paddedLeft ('0', 2);
     }
 
     //==============================================================================
@@ -242,14 +263,17 @@ namespace SurfaceDrawing
 
     juce::Rectangle<int> activePresetLineArea() { return activePresetBox.expanded (textMargin); }
 
-    juce::RectangleList<int> movedHandAreas (const Timecode& before, const Timecode& after)
+    juce::Rectangle<int> hintsArea() { return frameRateHintBox.expanded (textMargin); }
+
+    juce::RectangleList<int> movedHandAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
+                                             const Timecode& after, const TimecodeFormat& afterFormat)
     {
         juce::RectangleList<int> areas;
 
         for (const auto& hand : bigHands)
         {
-            const auto from = hand.fractionOfTurn (before);
-            const auto to = hand.fractionOfTurn (after);
+            const auto from = hand.fractionOfTurn (before, labelsPerSecond (beforeFormat));
+            const auto to = hand.fractionOfTurn (after, labelsPerSecond (afterFormat));
 
             if (from != to)
             {

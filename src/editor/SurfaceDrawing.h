@@ -31,20 +31,31 @@ namespace SurfaceDrawing
     /** The big clock's rings, face and sixty ticks. */
     void drawDialFace (juce::Graphics&);
 
-    void drawHands (juce::Graphics&, const Timecode&);
+    /** The second hand moves by the frames, as many to the second as the format numbers. */
+    void drawHands (juce::Graphics&, const Timecode&, const TimecodeFormat&);
     void drawHub (juce::Graphics&);
     void drawDisplayPanel (juce::Graphics&);
-    void drawTimeDisplay (juce::Graphics&, const Timecode&);
+
+    /** The time as its format writes it: a semicolon before the frames in drop-frame. */
+    void drawTimeDisplay (juce::Graphics&, const Timecode&, const TimecodeFormat&);
     void drawRunStatus (juce::Graphics&, bool generating);
 
-    /** The frame-rate hint, and the presets hint while the preset area is shown. */
-    void drawHints (juce::Graphics&, bool presetsShown);
+    /** The frame-rate hint for the chosen rate, and the presets hint while the
+        preset area is shown.
+    */
+    void drawHints (juce::Graphics&, const TimecodeFormat& chosenFormat, bool presetsShown);
 
     void drawActivePresetLine (juce::Graphics&, const SurfaceState&);
 
     /** Every step above in its order: the whole surface in one pass. */
     void drawSurface (juce::Graphics&, const SurfaceState&, int width, int height, bool presetsShown,
                       const juce::Image& logo);
+
+    /** How the window names a frame rate: "25 FPS", "29.97 DF", "23.976 FPS" and so on. */
+    juce::String frameRateText (const TimecodeFormat&);
+
+    /** The first part of the frame-rate hint: "25 FPS = FRAMES 00-24". */
+    juce::String frameRangeText (const TimecodeFormat&);
 
     //==============================================================================
     juce::Rectangle<int> glowAndLogoArea();
@@ -55,7 +66,9 @@ namespace SurfaceDrawing
     juce::Rectangle<int> timeDisplayArea();
     juce::Rectangle<int> runStatusArea();
     juce::Rectangle<int> activePresetLineArea();
+    juce::Rectangle<int> hintsArea();
 
     /** Where the hands that differ between the two times stand, in both. */
-    juce::RectangleList<int> movedHandAreas (const Timecode& before, const Timecode& after);
+    juce::RectangleList<int> movedHandAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
+                                             const Timecode& after, const TimecodeFormat& afterFormat);
 } // namespace SurfaceDrawing

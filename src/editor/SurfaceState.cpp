@@ -1,5 +1,6 @@
 #include "SurfaceState.h"
 
+#include "engine/TimecodeCounting.h"
 #include "processor/GeneratorProcessor.h"
 
 #include <cmath>
@@ -15,10 +16,13 @@ SurfaceState readSurfaceState (GeneratorProcessor& processor)
 
     SurfaceState state;
     state.generating = processor.isGenerating.load (std::memory_order_relaxed);
-    state.targetTime = processor.getTargetTimecode();
-    state.shownTime = state.generating
-                          ? timecodeFromFrameNumber (processor.displayFrameNumber.load (std::memory_order_relaxed))
-                          : state.targetTime;
+    state.chosenFormat = processor.getTimecodeFormat();
+    // The target as getTargetTimecode() gives it, at the format read just now,
+    // so that the two always agree.
+    state.targetTime = timecodeAtRate (processor.getTargetLabel(), state.chosenFormat);
+    const auto shown = processor.getShownTime();
+    state.shownTime = state.generating ? shown.time : state.targetTime;
+    state.format = state.generating ? shown.format : state.chosenFormat;
     state.preset = juce::jlimit (0, PresetRange::numSlots, readInt (ParamIds::preset));
 
     state.hostSampleRate = processor.hostSampleRate.load (std::memory_order_relaxed);

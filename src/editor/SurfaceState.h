@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Timecode.h"
+#include "engine/TimecodeFormat.h"
 
 class GeneratorProcessor;
 
@@ -18,7 +19,13 @@ struct SurfaceState
     */
     Timecode shownTime;
 
-    /** The time the generator would start from, named on the active-preset line. */
+    /** How shownTime counts: the rate being sent while generating, else the chosen one. */
+    TimecodeFormat format;
+
+    /** How FRAME_RATE counts: the rate that the hint names and that targetTime is written in. */
+    TimecodeFormat chosenFormat;
+
+    /** The time the generator would start from at the chosen rate, named on the active-preset line. */
     Timecode targetTime;
 
     /** The PRESET value, 0 (manual) ... 127. */

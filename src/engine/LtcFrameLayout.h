@@ -21,6 +21,13 @@ struct LtcFrameFormat
         the binary group flags say so, and the date moves on at midnight.
     */
     bool userBitsHoldDate = false;
+
+    bool operator== (const LtcFrameFormat& other) const noexcept
+    {
+        return timecode == other.timecode && userBits == other.userBits && userBitsHoldDate == other.userBitsHoldDate;
+    }
+
+    bool operator!= (const LtcFrameFormat& other) const noexcept { return !operator== (other); }
 };
 
 /** Where the flag bits sit in a frame. 25 fps frames keep the polarity

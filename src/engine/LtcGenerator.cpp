@@ -5,6 +5,7 @@
 #include "TimecodeCounting.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <type_traits>
@@ -85,6 +86,18 @@ namespace
         }
     }
 
+    /** Where the first bit of a frame at a new step begins, from where it
+        would have begun at the old one: the same time since the frame
+        boundary, in the new bits. Rounded down to a multiple of 2^-52 no
+        larger than the step, as every bit start of the clock is, so that the
+        table takes it up.
+    */
+    double carryIntoStep (double phase, double oldStep, double newStep) noexcept
+    {
+        const auto units = std::floor (phase / oldStep * newStep * 0x1p52);
+        return std::min (units, std::floor (newStep * 0x1p52)) * 0x1p-52;
+    }
+
     /** Writes samples [0, numSamples) (at most 32), `before` with the sign
         turned where bit i of `turned` is set, with vectors of Lanes and
         narrower ones for the rest. No branch depends on the bits.
@@ -122,9 +135,10 @@ namespace
     }
 } // namespace
 
-LtcGenerator::LtcGenerator() noexcept
+LtcGenerator::LtcGenerator() : knownLayouts ((size_t) maxKnownLayouts)
 {
-    bitShapes.build (bitStep);
+    for (size_t r = 0; r < rateShapes.size(); ++r)
+        rateShapes[r].build (ltcBitsPerSecond (static_cast<FrameRate> (r)) / sampleRate);
 
     for (int bytes : { 32, (int) sizeof (Lanes4) })
         if (useVectorBytes (bytes))
@@ -136,6 +150,10 @@ void LtcGenerator::prepare (double hostSampleRate) noexcept
     // std::max would keep a NaN if it came first; this form turns it into the floor.
     sampleRate = (hostSampleRate > lowestSampleRate) ? hostSampleRate : lowestSampleRate;
     stopGenerator();
+
+    for (size_t r = 0; r < rateShapes.size(); ++r)
+        rateShapes[r].build (ltcBitsPerSecond (static_cast<FrameRate> (r)) / sampleRate);
+
     setBitStep (ltcBitsPerSecond (frameFormat.timecode.rate) / sampleRate);
 }
 
@@ -144,19 +162,81 @@ void LtcGenerator::setBitStep (double newBitStep) noexcept
     // The bit under way goes on at the new step from where it stands.
     settleClock();
     ahead.valid = false;
-    ahead.lowestShift = 0.0;
-    ahead.highestShift = -1.0; // the layout ahead was for the old step
+    forgetKnownLayouts(); // they were for the old step
     bitStep = newBitStep;
-    bitShapes.build (bitStep);
+
+    for (const auto& table : rateShapes)
+    {
+        if (table.isBuiltFor (bitStep))
+        {
+            bitShapes = &table;
+            return;
+        }
+    }
+
+    otherShapes.build (bitStep);
+    bitShapes = &otherShapes;
+}
+
+void LtcGenerator::useStepOfRate (FrameRate rate) noexcept
+{
+    // Only where nothing is worked out ahead at the old step, or where it is
+    // worked out again at once.
+    bitStep = ltcBitsPerSecond (rate) / sampleRate;
+    bitShapes = &rateShapes[static_cast<size_t> (rate)];
+    forgetKnownLayouts();
+}
+
+void LtcGenerator::forgetKnownLayouts() noexcept
+{
+    numKnownLayouts = 0;
+    nextKnownLayout = 0;
+    knownLayoutInUse = -1;
+    framesSinceSearch = 0;
+    lastSearchFound = true;
+    ahead.layout = nullptr;
+}
+
+void LtcGenerator::changeFrameFormatAtNextFrame (const LtcFrameFormat& newFormat) noexcept
+{
+    nextFormat = newFormat;
+    formatChangePending = newFormat != frameFormat;
+
+    if (! running && formatChangePending)
+        takeUpNextFormat (false);
+}
+
+bool LtcGenerator::takeUpNextFormat (bool atMidnight) noexcept
+{
+    formatChangePending = false;
+    const auto oldRate = frameFormat.timecode.rate;
+    frameFormat = nextFormat;
+
+    if (atMidnight && frameFormat.userBitsHoldDate)
+        frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+
+    current = timecodeAtRate (current, frameFormat.timecode);
+
+    if (frameFormat.timecode.rate == oldRate)
+        return false;
+
+    useStepOfRate (frameFormat.timecode.rate);
+    return true;
+}
+
+void LtcGenerator::setLevel (float amplitude) noexcept
+{
+    // Written as comparisons, so that a NaN becomes 0.
+    level = amplitude > 0.0f ? (amplitude < 1.0f ? amplitude : 1.0f) : 0.0f;
 }
 
 void LtcGenerator::startGenerator (const Timecode& t) noexcept
 {
+    // Stopping first takes up a format still waiting for its frame.
+    stopGenerator();
     current = t;
     frameBits = buildLtcFrame (t, frameFormat);
-    clock = {};
-    clockInAhead = false;
-    ahead.valid = false;
+    midnightsPassed = 0;
     running = true;
 }
 
@@ -166,6 +246,9 @@ void LtcGenerator::stopGenerator() noexcept
     clock = {};
     clockInAhead = false;
     ahead.valid = false;
+
+    if (formatChangePending)
+        takeUpNextFormat (false);
 }
 
 LtcGenerator::BitClock LtcGenerator::getBitClock() const noexcept
@@ -214,11 +297,13 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
     auto* left = buffer.getWritePointer (0, start);
     auto* right = numChannels > 1 ? buffer.getWritePointer (1, start) : nullptr;
-    useShapes = useShapes && rendersByRuns();
 
     for (int done = 0; done < numSamples;)
     {
-        if (useShapes && (ahead.valid || takeUpFrameAhead()))
+        // A change of rate at a frame's end may change whether the table serves.
+        const auto byRuns = useShapes && rendersByRuns();
+
+        if (byRuns && (ahead.valid || takeUpFrameAhead()))
         {
             if (right != nullptr)
                 renderFrameAhead<true, Lanes4> (left + done, right + done, numSamples - done);
@@ -230,7 +315,7 @@ void LtcGenerator::render (juce::AudioBuffer<float>& buffer, int start, int end,
 
         // A bit that the table cannot take up goes sample by sample to its
         // end; the next one starts where the table can.
-        const auto n = renderSampleBySample (left + done, numSamples - done, useShapes);
+        const auto n = renderSampleBySample (left + done, numSamples - done, byRuns);
 
         if (right != nullptr)
             juce::FloatVectorOperations::copy (right + done, left + done, n);
@@ -254,6 +339,7 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
     auto startToggled = clock.bitStartToggled;
     auto startPhase = clock.bitStartPhase;
     auto intoBit = clock.samplesIntoBit;
+    const auto amplitude = level;
     int i = 0;
 
     while (i < numSamples)
@@ -285,7 +371,10 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
             if (++index == bitsPerFrame)
             {
                 index = 0;
-                advanceFrame();
+                const auto oldStep = bitStep;
+
+                if (advanceFrame())
+                    phase = carryIntoStep (phase, oldStep, bitStep);
             }
 
             midToggled = false;
@@ -320,13 +409,13 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
     const auto startPhase = c.bitStartToggled ? c.bitStartPhase : c.bitPhase;
     const auto n = c.bitStartToggled ? c.samplesIntoBit : 0;
 
-    if (! bitShapes.coversStartPhase (startPhase))
+    if (! bitShapes->coversStartPhase (startPhase))
         return false;
 
-    const auto shapeIndex = bitShapes.find (startPhase);
-    const auto& shape = bitShapes[shapeIndex];
+    const auto shapeIndex = bitShapes->find (startPhase);
+    const auto& shape = (*bitShapes)[shapeIndex];
 
-    if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes.phaseAt (shapeIndex, startPhase, n) != c.bitPhase
+    if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes->phaseAt (shapeIndex, startPhase, n) != c.bitPhase
                              || c.midBitToggled != (n > shape.middle && frameBits[(size_t) c.bitIndex] != 0))
                           : c.midBitToggled)
         return false;
@@ -347,13 +436,12 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // did. Start phases are multiples of 2^-52 below 1, so moving them all is
     // exact, and so is every bit's next start phase where the shapes advance
     // exactly: the layout then holds as it is.
-    const auto shift = startPhase - a.bitStartPhase[0];
+    if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
+        a.layout = &layoutFor (firstBit, startPhase, shapeIndex);
 
-    if (firstBit == 0 && shift >= a.lowestShift && shift <= a.highestShift)
-        a.phaseShift = shift;
-    else
-        workOutBitLayout (firstBit, startPhase, shapeIndex);
-
+    const auto& layout = *a.layout;
+    a.phaseShift = startPhase - layout.bitStartPhase[0];
+    a.total = layout.bitStart[(size_t) layout.numBits];
     a.position = 0;
     a.bit = 0;
     a.negativeBefore = negativeBefore;
@@ -362,16 +450,16 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // (without a branch on the bit: no CPU can predict the bits sent). The
     // turns of each 64 samples gather in a register; a running parity of
     // them gives each sample's sign, and each word is stored once.
-    const auto total = a.bitStart[(size_t) a.numBits];
+    const auto total = a.total;
     uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
     int bit = 0;
 
     for (int word = 0; word * 64 < total; ++word)
     {
-        auto x = a.startTurns[(size_t) word];
+        auto x = layout.startTurns[(size_t) word];
 
-        for (; a.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
-            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (a.bitMiddle[(size_t) bit] & 63);
+        for (; layout.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
+            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (layout.bitMiddle[(size_t) bit] & 63);
 
         x ^= x << 1;
         x ^= x << 2;
@@ -388,12 +476,10 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     a.valid = true;
 }
 
-void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept
+void LtcGenerator::workOutBitLayout (BitLayout& a, int firstBit, double startPhase, int shapeIndex) noexcept
 {
-    auto& a = ahead;
     a.firstBit = firstBit;
     a.numBits = bitsPerFrame - firstBit;
-    a.phaseShift = 0.0;
 
     // How far all the start phases may move together with every bit keeping
     // its shape; only for a whole frame whose shapes all advance exactly.
@@ -401,15 +487,15 @@ void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeI
     bool exact = firstBit == 0;
     const auto keepShape = [&] (double phase, int k)
     {
-        lowest = juce::jmax (lowest, bitShapes.lowestStart (k) - phase);
-        highest = juce::jmin (highest, bitShapes.highestStart (k) - phase);
+        lowest = juce::jmax (lowest, bitShapes->lowestStart (k) - phase);
+        highest = juce::jmin (highest, bitShapes->highestStart (k) - phase);
     };
 
     int32_t samples = 0;
 
     for (int i = 0; i < a.numBits; ++i)
     {
-        const auto& shape = bitShapes[shapeIndex];
+        const auto& shape = (*bitShapes)[shapeIndex];
         a.bitStart[(size_t) i] = samples;
         a.bitMiddle[(size_t) i] = samples + shape.middle;
         a.bitStartPhase[(size_t) i] = startPhase;
@@ -417,8 +503,8 @@ void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeI
         exact = exact && shape.exactAdvance;
         keepShape (startPhase, shapeIndex);
         samples += shape.length;
-        startPhase = bitShapes.nextStartPhase (shapeIndex, startPhase);
-        shapeIndex = bitShapes.nextShape (shapeIndex, startPhase);
+        startPhase = bitShapes->nextStartPhase (shapeIndex, startPhase);
+        shapeIndex = bitShapes->nextShape (shapeIndex, startPhase);
     }
 
     keepShape (startPhase, shapeIndex);
@@ -436,14 +522,119 @@ void LtcGenerator::workOutBitLayout (int firstBit, double startPhase, int shapeI
         a.startTurns[(size_t) (a.bitStart[(size_t) i] >> 6)] ^= uint64_t { 1 } << (a.bitStart[(size_t) i] & 63);
 }
 
+const LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept
+{
+    if (firstBit == 0)
+    {
+        // The one that came after the last one the last time; else, now and
+        // then where none has been found lately, any that fits.
+        if (knownLayoutInUse >= 0)
+        {
+            const auto following = knownLayouts[(size_t) knownLayoutInUse].following;
+
+            if (following >= 0 && following < numKnownLayouts && knownLayouts[(size_t) following].fits (startPhase))
+            {
+                knownLayoutInUse = following;
+                return knownLayouts[(size_t) following];
+            }
+        }
+
+        if (lastSearchFound || ++framesSinceSearch >= 8)
+        {
+            framesSinceSearch = 0;
+            lastSearchFound = false;
+
+            for (int i = 0; i < numKnownLayouts; ++i)
+            {
+                if (knownLayouts[(size_t) i].fits (startPhase))
+                {
+                    if (knownLayoutInUse >= 0)
+                        knownLayouts[(size_t) knownLayoutInUse].following = i;
+
+                    knownLayoutInUse = i;
+                    lastSearchFound = true;
+                    return knownLayouts[(size_t) i];
+                }
+            }
+        }
+    }
+
+    workOutBitLayout (partLayout, firstBit, startPhase, shapeIndex);
+
+    if (! partLayout.fits (startPhase))
+    {
+        knownLayoutInUse = -1;
+        return partLayout;
+    }
+
+    // Kept in place of the oldest.
+    const auto slot = nextKnownLayout;
+    nextKnownLayout = (slot + 1) % maxKnownLayouts;
+    numKnownLayouts = juce::jmin (numKnownLayouts + 1, maxKnownLayouts);
+
+    auto& kept = knownLayouts[(size_t) slot];
+    const auto words = (size_t) (partLayout.bitStart[(size_t) partLayout.numBits] + 63) / 64;
+    kept.bitStart = partLayout.bitStart;
+    kept.bitMiddle = partLayout.bitMiddle;
+    kept.bitStartPhase = partLayout.bitStartPhase;
+    kept.bitShape = partLayout.bitShape;
+    std::copy_n (partLayout.startTurns.begin(), words, kept.startTurns.begin());
+    kept.lowestShift = partLayout.lowestShift;
+    kept.highestShift = partLayout.highestShift;
+    kept.firstBit = partLayout.firstBit;
+    kept.numBits = partLayout.numBits;
+    kept.nextStartPhase = partLayout.nextStartPhase;
+    kept.nextShape = partLayout.nextShape;
+    kept.following = -1;
+
+    if (knownLayoutInUse >= 0)
+        knownLayouts[(size_t) knownLayoutInUse].following = slot;
+
+    knownLayoutInUse = slot;
+    return kept;
+}
+
 void LtcGenerator::nextFrameAhead() noexcept
 {
     // The frame is out: the next begins where its last bit ended.
     auto& a = ahead;
-    const auto last = a.bitStart[(size_t) a.numBits] - 1;
-    const auto negative = a.negativeAt (last);
-    advanceFrame();
-    workOutFrameAhead (0, a.nextStartPhase + a.phaseShift, a.nextShape, negative);
+    const auto negative = a.negativeAt (a.total - 1);
+    const auto oldStep = bitStep;
+    auto startPhase = a.layout->nextStartPhase + a.phaseShift;
+    const auto nextShape = a.layout->nextShape;
+
+    // A change of rate here forgets the layouts of the old one.
+    if (! advanceFrame())
+    {
+        workOutFrameAhead (0, startPhase, nextShape, negative);
+        return;
+    }
+
+    // A new rate: the frame starts at the new step, with its table.
+    startPhase = carryIntoStep (startPhase, oldStep, bitStep);
+
+    if (rendersByRuns())
+    {
+        workOutFrameAhead (0, startPhase, bitShapes->find (startPhase), negative);
+        return;
+    }
+
+    // A rate whose frames the table cannot hold: the clock stands at the
+    // start of the frame, and the rest goes sample by sample.
+    clock = {};
+    clock.bitPhase = startPhase;
+    clock.bitStartPhase = startPhase;
+    clock.level = negative ? -1.0f : 1.0f;
+    clockInAhead = false;
+    a.valid = false;
+}
+
+void LtcGenerator::renderRestBySample (float* left, float* right, int numSamples) noexcept
+{
+    const auto n = renderSampleBySample (left, numSamples, false);
+
+    if (right != nullptr)
+        juce::FloatVectorOperations::copy (right, left, n);
 }
 
 template <bool stereo, typename Lanes>
@@ -451,7 +642,7 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
 {
     jassert (ahead.valid && numSamples > 0);
     auto& a = ahead;
-    const auto half = bitsOf (amplitude);
+    const auto half = bitsOf (level);
     auto position = a.position;
 
     const auto signsFrom = [&a] (int sample)
@@ -461,7 +652,7 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
         return (uint32_t) (two >> (sample & 31));
     };
 
-    if (numSamples <= samplesPerMask && position + numSamples < a.bitStart[(size_t) a.numBits])
+    if (numSamples <= samplesPerMask && position + numSamples < a.total)
     {
         // A short block within the frame, the usual one: a single stretch.
         storeTurned<Lanes, stereo> (left, right, numSamples, half, signsFrom (position));
@@ -471,7 +662,7 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
     {
         for (int done = 0; done < numSamples;)
         {
-            const auto end = a.bitStart[(size_t) a.numBits];
+            const auto end = a.total;
             const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
             storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
                                         signsFrom (position));
@@ -482,6 +673,12 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
             {
                 nextFrameAhead();
                 position = 0;
+
+                if (! a.valid)
+                {
+                    renderRestBySample (left + done, stereo ? right + done : nullptr, numSamples - done);
+                    return;
+                }
             }
         }
     }
@@ -495,7 +692,7 @@ int LtcGenerator::bitUnderWayAhead() const noexcept
     const auto& a = ahead;
     auto bit = a.bit;
 
-    while (a.bitStart[(size_t) bit + 1] <= a.position)
+    while (a.layout->bitStart[(size_t) bit + 1] <= a.position)
         ++bit;
 
     return bit;
@@ -506,18 +703,19 @@ LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
     const auto& a = ahead;
     const auto last = a.position - 1;
     const auto negative = last < 0 ? a.negativeBefore : a.negativeAt (last);
-    const auto n = a.position - a.bitStart[(size_t) bit];
-    const auto shapeIndex = a.bitShape[(size_t) bit];
-    const auto startPhase = a.bitStartPhase[(size_t) bit] + a.phaseShift;
+    const auto& layout = *a.layout;
+    const auto n = a.position - layout.bitStart[(size_t) bit];
+    const auto shapeIndex = layout.bitShape[(size_t) bit];
+    const auto startPhase = layout.bitStartPhase[(size_t) bit] + a.phaseShift;
 
     BitClock c;
     c.level = negative ? -1.0f : 1.0f;
-    c.bitIndex = a.firstBit + bit;
+    c.bitIndex = layout.firstBit + bit;
     c.bitStartPhase = startPhase;
     c.samplesIntoBit = n;
-    c.bitPhase = bitShapes.phaseAt (shapeIndex, startPhase, n);
+    c.bitPhase = bitShapes->phaseAt (shapeIndex, startPhase, n);
     c.bitStartToggled = n > 0;
-    c.midBitToggled = n > bitShapes[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
+    c.midBitToggled = n > (*bitShapes)[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
     return c;
 }
 
@@ -584,13 +782,21 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
     return false;
 }
 
-void LtcGenerator::advanceFrame() noexcept
+bool LtcGenerator::advanceFrame() noexcept
 {
     const auto& format = frameFormat.timecode;
-    current = timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (current, format)} + 1, format);
+    current = nextTimecode (current, format);
+    const auto atMidnight = current == Timecode{};
 
-    if (frameFormat.userBitsHoldDate && current == Timecode{})
-        frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+    if (atMidnight)
+    {
+        ++midnightsPassed;
 
+        if (frameFormat.userBitsHoldDate)
+            frameFormat.userBits = userBitsOfNextDay (frameFormat.userBits);
+    }
+
+    const auto stepChanged = formatChangePending && takeUpNextFormat (atMidnight);
     frameBits = buildLtcFrame (current, frameFormat);
+    return stepChanged;
 }

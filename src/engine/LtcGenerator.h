@@ -7,9 +7,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <vector>
+
 /** Turns a running sequence of LTC frames into a biphase-mark square wave of
-    amplitude 0.5, one sample at a time, 80 bits a frame: 2,000 bits per second at
-    the plug-in's 25 fps.
+    amplitude 0.5 (or the level set), one sample at a time, 80 bits a frame:
+    2,000 bits per second at the plug-in's 25 fps, 80 x the frame rate at the
+    others.
 
     The bit clock is a double-precision fraction of a bit, so a bit need not
     last a whole number of samples; the remainder carries into the next bit and
@@ -26,7 +29,7 @@ struct LtcGenerator
 {
     static constexpr double bitsPerSecond = 2000.0;
     static constexpr double lowestSampleRate = 8000.0;
-    static constexpr float amplitude = 0.5f;
+    static constexpr float defaultLevel = 0.5f;
     static constexpr int bitsPerFrame = 80;
     static constexpr int longestFrameAhead = 16384; // samples of a frame worked out at once
 
@@ -49,28 +52,69 @@ struct LtcGenerator
         int32_t samplesIntoBit = 0;
     };
 
-    /** Rate, drop-frame and user bits of the frames sent: the plug-in's 25 fps
-        by default. prepare() takes the bit rate from it and startGenerator()
-        the layout, so set it before both. With a date in the user bits, the
-        date moves on here at midnight.
+    /** Builds the bit tables of every frame rate at 48 kHz: not for the audio thread. */
+    LtcGenerator();
+
+    // It points into itself.
+    LtcGenerator (const LtcGenerator&) = delete;
+    LtcGenerator& operator= (const LtcGenerator&) = delete;
+
+    /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and
+        stops. Works out the bit tables of every frame rate at this rate, so
+        that a change of rate later costs nothing: not for the audio thread.
     */
-    LtcFrameFormat frameFormat;
-
-    LtcGenerator() noexcept;
-
-    /** Sets the rendering rate (never below 8 kHz; NaN counts as below) and stops. */
     void prepare (double hostSampleRate) noexcept;
 
-    /** Starts, or starts over, at a valid Timecode: the next sample begins bit 0. */
+    /** Starts, or starts over, at a Timecode valid in the frame format: the
+        next sample begins bit 0. A change of format still waiting for its
+        frame takes effect here, before the first frame.
+    */
     void startGenerator (const Timecode& t) noexcept;
 
+    /** Stops; a change of format still waiting takes effect. */
     void stopGenerator() noexcept;
+
+    /** Rate, drop-frame and user bits of the frames being sent (or, stopped,
+        to be sent): the plug-in's 25 fps, user bits 0, by default. With a
+        date in the user bits, the date moves on here at each midnight.
+    */
+    const LtcFrameFormat& getFrameFormat() const noexcept { return frameFormat; }
+
+    /** Sends frames in a new format. While running, the frame under way (the
+        one in `current`, even if none of its samples are out yet) ends at the
+        old rate; the next starts at the new rate's bit rate, labelled with the
+        time it would have had in the old counting, moved by timecodeAtRate()
+        where the new format lacks it, and carries the new user bits. A date
+        in them is the date of the day under way when this is called: if that
+        next frame is midnight, it carries the day after. A later call before
+        that frame replaces the change; one with the format being sent
+        cancels it. Stopped, the format takes effect at once and prepare()
+        keeps it. Real-time safe: no allocation, no lock.
+    */
+    void changeFrameFormatAtNextFrame (const LtcFrameFormat& newFormat) noexcept;
+
+    /** True while a change of format waits for the end of the frame under way. */
+    bool isFrameFormatChangePending() const noexcept { return formatChangePending; }
+
+    /** The midnights the frames have passed since startGenerator(): a run's
+        date is its first date this many days on.
+    */
+    int32_t getMidnightsPassed() const noexcept { return midnightsPassed; }
+
+    /** The peak of the signal, from the next sample on, running or not:
+        0 ... 1, anything else (NaN included) clamped into that range. At the
+        default 0.5 the samples are exactly +0.5f and -0.5f.
+    */
+    void setLevel (float amplitude) noexcept;
+    float getLevel() const noexcept { return level; }
 
     /** The bit clock's step: bits per sample. */
     double getBitStep() const noexcept { return bitStep; }
 
-    /** Sets the bit clock's step, from the next sample on, and builds the
-        table of bit shapes for it. prepare() sets it from the rate.
+    /** Sets the bit clock's step, from the next sample on, and takes the
+        table of bit shapes for it: a frame rate's ready-made one, else one
+        built now (which takes long: not for the audio thread). prepare()
+        and a change of format set it from the rate.
     */
     void setBitStep (double newBitStep) noexcept;
 
@@ -105,7 +149,7 @@ struct LtcGenerator
     */
     bool rendersByRuns() const noexcept
     {
-        return bitShapes.isBuiltFor (bitStep) && bitShapes.longestBit() * bitsPerFrame <= longestFrameAhead;
+        return bitShapes->isBuiltFor (bitStep) && bitShapes->longestBit() * bitsPerFrame <= longestFrameAhead;
     }
 
     /** Makes renderSamples() write with vectors of this many bytes: 16, 32
@@ -120,10 +164,23 @@ struct LtcGenerator
     int vectorBytes() const noexcept { return storeBytes; }
 
 private:
-    double bitStep = bitsPerSecond / 48000.0;
+    static constexpr int numFrameRates = static_cast<int> (FrameRate::fps23_976) + 1;
 
-    // How bits cross the samples at bitStep.
-    BitShapeTable bitShapes;
+    double bitStep = bitsPerSecond / 48000.0;
+    float level = defaultLevel;
+
+    LtcFrameFormat frameFormat;
+    LtcFrameFormat nextFormat; // what the next frame is to carry, while formatChangePending
+    bool formatChangePending = false;
+    int32_t midnightsPassed = 0;
+
+    // How bits cross the samples: one table for each frame rate at the
+    // sample rate, worked out ahead because a table takes far longer to work
+    // out than a block has; another for a step that is none of theirs.
+    // bitShapes points at the one of bitStep.
+    std::array<BitShapeTable, numFrameRates> rateShapes;
+    BitShapeTable otherShapes;
+    const BitShapeTable* bitShapes = &rateShapes[static_cast<size_t> (FrameRate::fps25)];
 
     // While a frame is worked out ahead, the renderer only counts the samples
     // out there, and the clock is worked out from it when it is needed.
@@ -142,29 +199,57 @@ private:
         the clock and the step stays (all else clears `valid`); only while
         running.
     */
-    struct FrameAhead
+    /** Where the bits of a frame (from firstBit on) cross the samples,
+        which does not depend on the bits sent: it holds for another frame
+        too when all its start phases move by the same amount and stay with
+        their shapes.
+    */
+    struct BitLayout
     {
-        std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
-
-        // Where the bits cross the samples, which does not depend on the bits
-        // sent: it holds for the next frame too when all its start phases
-        // move by the same amount and stay with their shapes. bitStartPhase
-        // and nextStartPhase are less phaseShift.
         std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
         std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
         std::array<double, bitsPerFrame> bitStartPhase {};
         std::array<int32_t, bitsPerFrame> bitShape {};
         std::array<uint64_t, longestFrameAhead / 64 + 1> startTurns {}; // bit i of word w: a bit starts at 64w + i
-        double phaseShift = 0.0;
-        double lowestShift = 0.0, highestShift = -1.0; // what phaseShift may be for a whole frame; none when empty
-
+        double lowestShift = 0.0, highestShift = -1.0; // how far the start phases may move; none when empty
         int32_t firstBit = 0; // the frame's bit that sample 0 begins
         int32_t numBits = 0;
+        double nextStartPhase = 0.0; // where the next frame begins
+        int32_t nextShape = 0;
+        int32_t following = -1; // the known layout the next frame took last time, or -1
+
+        bool fits (double startPhase) const noexcept
+        {
+            const auto shift = startPhase - bitStartPhase[0];
+            return firstBit == 0 && shift >= lowestShift && shift <= highestShift;
+        }
+    };
+
+    // Whole frames' layouts worked out before. Where the frame rate and the
+    // sample rate share a short period, frames cross the samples alike again
+    // after a few (every frame at 25 fps and 48 kHz, every fifth at 29.97
+    // fps and 48 kHz, every hundredth at 44.1 kHz): the frames take them up
+    // again instead of working them out anew. Made in the constructor; they
+    // hold for the table they were worked out with.
+    static constexpr int maxKnownLayouts = 128;
+    std::vector<BitLayout> knownLayouts;
+    int32_t numKnownLayouts = 0, nextKnownLayout = 0;
+    int32_t knownLayoutInUse = -1;   // the one the frame ahead uses, or -1
+    int32_t framesSinceSearch = 0;   // since the known layouts were last searched in vain
+    bool lastSearchFound = true;
+    BitLayout partLayout;            // a layout not kept: part of a frame, or one that holds for no other
+
+    struct FrameAhead
+    {
+        std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
+
+        // The layout's start phases are less phaseShift.
+        const BitLayout* layout = nullptr;
+        double phaseShift = 0.0;
+        int32_t total = 0;    // the samples of the layout
         int32_t position = 0; // samples out
         int32_t bit = 0;      // a bit at or before the one under way there, counted from firstBit
         bool negativeBefore = false; // the sign of the sample before sample 0
-        double nextStartPhase = 0.0; // where the next frame begins
-        int32_t nextShape = 0;
         bool valid = false;
 
         bool negativeAt (int32_t sample) const noexcept
@@ -179,14 +264,21 @@ private:
     int renderSampleBySample (float* out, int numSamples, bool untilBitEnds) noexcept;
     bool takeUpFrameAhead() noexcept;
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
-    void workOutBitLayout (int firstBit, double startPhase, int shapeIndex) noexcept;
+    void workOutBitLayout (BitLayout& layout, int firstBit, double startPhase, int shapeIndex) noexcept;
+    const BitLayout& layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept;
+    void forgetKnownLayouts() noexcept;
     [[gnu::noinline]] void nextFrameAhead() noexcept;
+    [[gnu::noinline]] void renderRestBySample (float* left, float* right, int numSamples) noexcept;
     template <bool stereo, typename Lanes>
     forcedinline void renderFrameAhead (float* left, float* right, int numSamples) noexcept;
     int bitUnderWayAhead() const noexcept;
     BitClock clockFromAhead (int bit) const noexcept;
     void settleClock() noexcept;
 
-    /** Moves current on by one frame in frameFormat and lays out its bits. */
-    void advanceFrame() noexcept;
+    /** Moves current on by one frame in frameFormat, or into the format
+        waiting, and lays out its bits; true when the bit step changed.
+    */
+    bool advanceFrame() noexcept;
+    bool takeUpNextFormat (bool atMidnight) noexcept;
+    void useStepOfRate (FrameRate rate) noexcept;
 };

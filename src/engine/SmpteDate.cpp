@@ -21,6 +21,34 @@ namespace
     }
 
     constexpr uint32_t timeZoneMask = 0xff000000u;
+
+    // Days of the Gregorian calendar counted from 1970-01-01, and back
+    // (after Howard Hinnant's days_from_civil and civil_from_days).
+    int64_t dayNumber (const CalendarDate& date) noexcept
+    {
+        const int64_t y = date.year - (date.month <= 2 ? 1 : 0);
+        const auto era = (y >= 0 ? y : y - 399) / 400;
+        const auto yearOfEra = y - era * 400;
+        const int64_t m = date.month;
+        const auto dayOfYear = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + date.day - 1;
+        const auto dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+        return era * 146097 + dayOfEra - 719468;
+    }
+
+    CalendarDate dateOfDayNumber (int64_t n) noexcept
+    {
+        n += 719468;
+        const auto era = (n >= 0 ? n : n - 146096) / 146097;
+        const auto dayOfEra = n - era * 146097;
+        const auto yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const auto dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const auto mp = (5 * dayOfYear + 2) / 153;
+        const auto day = dayOfYear - (153 * mp + 2) / 5 + 1;
+        const auto month = mp < 10 ? mp + 3 : mp - 9;
+        const auto year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+        return {static_cast<int32_t> (year), static_cast<int32_t> (month), static_cast<int32_t> (day)};
+    }
+
 } // namespace
 
 bool isValidCalendarDate (const CalendarDate& date) noexcept
@@ -45,6 +73,18 @@ CalendarDate nextCalendarDate (const CalendarDate& date) noexcept
     }
 
     return next;
+}
+
+CalendarDate advanceCalendarDate (const CalendarDate& date, int64_t days) noexcept
+{
+    if (!isValidCalendarDate (date))
+        return date;
+
+    // The hundred years the digits tell apart come round again and again.
+    const auto first = dayNumber ({SmpteDateRange::firstYear, 1, 1});
+    const auto cycle = dayNumber ({SmpteDateRange::lastYear + 1, 1, 1}) - first;
+    const auto offset = ((dayNumber (date) - first + days % cycle) % cycle + cycle) % cycle;
+    return dateOfDayNumber (first + offset);
 }
 
 uint32_t userBitsFromDate (const CalendarDate& date) noexcept

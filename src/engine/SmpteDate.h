@@ -39,6 +39,13 @@ bool isValidCalendarDate (const CalendarDate& date) noexcept;
 /** The day after; 2049-12-31 is followed by 1950-01-01, whose digits come next. */
 CalendarDate nextCalendarDate (const CalendarDate& date) noexcept;
 
+/** The day so many days on (or back, for a negative count), counting on as
+    nextCalendarDate() does, so that 1950-01-01 follows 2049-12-31: the date
+    of a run that has passed that many midnights. A date that is not valid
+    comes back unchanged. Allocates nothing; takes the same time for any count.
+*/
+CalendarDate advanceCalendarDate (const CalendarDate& date, int64_t days) noexcept;
+
 /** The user bits of a date in UTC (time-zone code 00). */
 uint32_t userBitsFromDate (const CalendarDate& date) noexcept;
 

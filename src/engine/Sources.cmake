@@ -7,6 +7,7 @@ tovi_add_product_library (ToviEngine
     ${CMAKE_CURRENT_LIST_DIR}/TimecodeFormat.cpp
     ${CMAKE_CURRENT_LIST_DIR}/TimecodeCounting.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SmpteDate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UserBitsText.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LtcFrame.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BitShapeTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LtcFrameLayout.cpp

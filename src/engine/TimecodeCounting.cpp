@@ -43,6 +43,39 @@ Timecode timecodeFromFrameNumber (int64_t frameNumber, const TimecodeFormat& for
     return t;
 }
 
+Timecode nextTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
+{
+    // Counting on field by field: the renderer does this every frame, and
+    // the divisions of the frame numbers cost more than the rest of a frame.
+    if (!isValidTimecode (t, format))
+        return timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (t, format)} + 1, format);
+
+    auto next = t;
+
+    if (++next.frames == framesPerSecondCount (format.rate))
+    {
+        next.frames = 0;
+
+        if (++next.seconds == 60)
+        {
+            next.seconds = 0;
+
+            if (++next.minutes == 60)
+            {
+                next.minutes = 0;
+
+                if (++next.hours == 24)
+                    next.hours = 0;
+            }
+        }
+    }
+
+    if (isDroppedTimecode (next, format))
+        next.frames = 2;
+
+    return next;
+}
+
 bool isDroppedTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
 {
     return format.usesDropFrame() && t.seconds == 0 && t.frames < 2 && t.minutes % 10 != 0;
@@ -52,6 +85,17 @@ bool isValidTimecode (const Timecode& t, const TimecodeFormat& format) noexcept
 {
     return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0 && t.seconds <= 59 &&
            t.frames >= 0 && t.frames < framesPerSecondCount (format.rate) && !isDroppedTimecode (t, format);
+}
+
+Timecode timecodeAtRate (const Timecode& label, const TimecodeFormat& format) noexcept
+{
+    auto t = label;
+    t.frames = juce::jlimit (0, framesPerSecondCount (format.rate) - 1, t.frames);
+
+    if (isDroppedTimecode (t, format))
+        t.frames = 2;
+
+    return t;
 }
 
 juce::String formatTimecode (const Timecode& t, const TimecodeFormat& format)

@@ -5,6 +5,7 @@ int32_t framesPerSecondCount (FrameRate rate) noexcept
     switch (rate)
     {
         case FrameRate::fps24:
+        case FrameRate::fps23_976:
             return 24;
         case FrameRate::fps25:
             return 25;
@@ -16,12 +17,18 @@ int32_t framesPerSecondCount (FrameRate rate) noexcept
     return 25;
 }
 
+namespace
+{
+    /** 29.97 and 23.976 run 1000/1001 as fast as the rate they are numbered like. */
+    bool runsSlower (FrameRate rate) noexcept { return rate == FrameRate::fps29_97 || rate == FrameRate::fps23_976; }
+} // namespace
+
 int64_t frameRateNumerator (FrameRate rate) noexcept
 {
-    return rate == FrameRate::fps29_97 ? 30000 : framesPerSecondCount (rate);
+    return runsSlower (rate) ? 1000 * framesPerSecondCount (rate) : framesPerSecondCount (rate);
 }
 
-int64_t frameRateDenominator (FrameRate rate) noexcept { return rate == FrameRate::fps29_97 ? 1001 : 1; }
+int64_t frameRateDenominator (FrameRate rate) noexcept { return runsSlower (rate) ? 1001 : 1; }
 
 double framesPerSecond (FrameRate rate) noexcept
 {
@@ -44,7 +51,19 @@ int32_t framesPerDay (const TimecodeFormat& format) noexcept
 
 juce::String frameRateName (FrameRate rate)
 {
-    return rate == FrameRate::fps29_97 ? "29.97" : juce::String (framesPerSecondCount (rate));
+    switch (rate)
+    {
+        case FrameRate::fps29_97:
+            return "29.97";
+        case FrameRate::fps23_976:
+            return "23.976";
+        case FrameRate::fps24:
+        case FrameRate::fps25:
+        case FrameRate::fps30:
+            break;
+    }
+
+    return juce::String (framesPerSecondCount (rate));
 }
 
 juce::String describeTimecodeFormat (const TimecodeFormat& format)

@@ -1,7 +1,10 @@
 #include "GeneratorProcessor.h"
 
+#include "PresetSlotCode.h"
 #include "editor/GeneratorEditor.h"
 #include "engine/FloatBits.h"
+#include "engine/TimecodeCounting.h"
+#include "engine/UserBitsText.h"
 
 namespace
 {
@@ -71,6 +74,45 @@ namespace
         return juce::CharPointer_UTF8::isValidString (text, juce::jmin (sizeInBytes - 8, length));
     }
 
+    constexpr TimecodeFormat labelFormat { FrameRate::fps30, false }; // every label any rate has
+
+    int32_t packDate (const CalendarDate& d) noexcept { return d.year * 10000 + d.month * 100 + d.day; }
+    CalendarDate unpackDate (int32_t packed) noexcept { return { packed / 10000, packed / 100 % 100, packed % 100 }; }
+
+    int frameRateChoiceOf (const TimecodeFormat& format) noexcept
+    {
+        for (int choice = 0; choice < FrameRateChoice::numChoices; ++choice)
+            if (FrameRateChoice::timecodeFormat (choice) == format)
+                return choice;
+
+        return FrameRateChoice::fps25;
+    }
+
+    int frameRateChoiceOf (float rawValue) noexcept
+    {
+        return juce::jlimit (0, FrameRateChoice::numChoices - 1, truncatedParameterValue (rawValue));
+    }
+
+    /** A state saved before a parameter was added has no PARAM for it: such a
+        parameter takes its default, not whatever value it held before.
+    */
+    void addMissingParameters (juce::ValueTree& state, juce::AudioProcessor& processor)
+    {
+        for (auto* parameter : processor.getParameters())
+        {
+            auto* withId = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+            if (withId == nullptr || withId->getVersionHint() <= ParamIds::versionHint
+                || state.getChildWithProperty ("id", withId->paramID).isValid())
+                continue;
+
+            juce::ValueTree param ("PARAM");
+            param.setProperty ("id", withId->paramID, nullptr);
+            param.setProperty ("value", withId->convertFrom0to1 (withId->getDefaultValue()), nullptr);
+            state.appendChild (param, nullptr);
+        }
+    }
+
     /** A text may give an element the same attribute twice. The tree made of
         it keeps both, reads the first and saves the last, so a parameter would
         be saved as another value than the one restored, or as another
@@ -111,7 +153,10 @@ GeneratorProcessor::GeneratorProcessor()
       secondsValue (rawParameter (parameters, ParamIds::seconds)),
       framesValue (rawParameter (parameters, ParamIds::frames)),
       runValue (rawParameter (parameters, ParamIds::run)),
-      presetValue (rawParameter (parameters, ParamIds::preset))
+      presetValue (rawParameter (parameters, ParamIds::preset)),
+      frameRateValue (rawParameter (parameters, ParamIds::frameRate)),
+      levelValue (rawParameter (parameters, ParamIds::level)),
+      userBitsValue (rawParameter (parameters, ParamIds::userBits))
 {
     for (auto& slot : presetSlots)
         slot.store (-1, std::memory_order_relaxed);
@@ -150,10 +195,16 @@ bool GeneratorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) con
 void GeneratorProcessor::prepareToPlay (double sampleRate, int)
 {
     hostSampleRate.store (sampleRate, std::memory_order_relaxed);
+    generator.stopGenerator();
+    followFrameFormatAndLevel();
     generator.prepare (sampleRate);
     releaseAllNotes();
     isGenerating.store (false, std::memory_order_relaxed);
-    displayFrameNumber.store (frameNumberFromTimecode (getPointInTimecode()), std::memory_order_relaxed);
+
+    const auto format = getTimecodeFormat();
+    displayTime.store (packShownTime (frameNumberFromTimecode (timecodeAtRate (getPointInTimecode(), format), format),
+                                      frameRateChoiceOf (format)),
+                       std::memory_order_relaxed);
 }
 
 void GeneratorProcessor::releaseResources() {}
@@ -175,14 +226,60 @@ int32_t GeneratorProcessor::readPresetSlot (int presetNumber) const noexcept
     return presetSlots[(size_t) (presetNumber - 1)].load (std::memory_order_relaxed);
 }
 
-Timecode GeneratorProcessor::getTargetTimecode() const noexcept
+bool GeneratorProcessor::readPresetLabel (int presetNumber, Timecode& label) const noexcept
 {
-    const auto slot = readPresetSlot (selectedPreset (presetValue.load (std::memory_order_relaxed)));
+    return PresetSlotCode::toLabel (readPresetSlot (presetNumber), label);
+}
 
-    if (slot >= 0)
-        return timecodeFromFrameNumber (slot);
+Timecode GeneratorProcessor::getTargetLabel() const noexcept
+{
+    Timecode label;
+
+    if (readPresetLabel (selectedPreset (presetValue.load (std::memory_order_relaxed)), label))
+        return label;
 
     return getPointInTimecode();
+}
+
+TimecodeFormat GeneratorProcessor::getTimecodeFormat() const noexcept
+{
+    return FrameRateChoice::timecodeFormat (frameRateChoiceOf (frameRateValue.load (std::memory_order_relaxed)));
+}
+
+Timecode GeneratorProcessor::getTargetTimecode() const noexcept
+{
+    return timecodeAtRate (getTargetLabel(), getTimecodeFormat());
+}
+
+uint32_t GeneratorProcessor::getFixedUserBits() const noexcept { return fixedUserBits.load (std::memory_order_relaxed); }
+void GeneratorProcessor::setFixedUserBits (uint32_t bits) noexcept { fixedUserBits.store (bits, std::memory_order_relaxed); }
+
+CalendarDate GeneratorProcessor::getUserBitsDate() const noexcept
+{
+    return unpackDate (userBitsDate.load (std::memory_order_relaxed));
+}
+
+void GeneratorProcessor::setUserBitsDate (const CalendarDate& date) noexcept
+{
+    if (isValidCalendarDate (date))
+        userBitsDate.store (packDate (date), std::memory_order_relaxed);
+}
+
+int32_t GeneratorProcessor::packShownTime (int32_t frameNumber, int frameRateChoice) noexcept
+{
+    return (frameNumber & 0xffffff) | (frameRateChoice << 24);
+}
+
+int32_t GeneratorProcessor::getShownFrameNumber() const noexcept
+{
+    return displayTime.load (std::memory_order_relaxed) & 0xffffff;
+}
+
+GeneratorProcessor::ShownTime GeneratorProcessor::getShownTime() const noexcept
+{
+    const auto packed = displayTime.load (std::memory_order_relaxed);
+    const auto format = FrameRateChoice::timecodeFormat (packed >> 24);
+    return { timecodeFromFrameNumber (packed & 0xffffff, format), format };
 }
 
 const Timecode& GeneratorProcessor::targetForBlock() noexcept
@@ -215,11 +312,61 @@ void GeneratorProcessor::workOutTarget (float hours, float minutes, float second
     targetValues = { hours, minutes, seconds, frames, preset };
     targetPreset = selectedPreset (preset);
     targetSlotFrame = readPresetSlot (targetPreset);
-    blockTarget = targetSlotFrame >= 0 ? timecodeFromFrameNumber (targetSlotFrame)
-                                       : Timecode { truncatedParameterValue (hours),
-                                                    truncatedParameterValue (minutes),
-                                                    truncatedParameterValue (seconds),
-                                                    truncatedParameterValue (frames) };
+    if (! PresetSlotCode::toLabel (targetSlotFrame, blockTarget))
+        blockTarget = { truncatedParameterValue (hours),
+                        truncatedParameterValue (minutes),
+                        truncatedParameterValue (seconds),
+                        truncatedParameterValue (frames) };
+}
+
+LtcFrameFormat GeneratorProcessor::workOutFrameFormat (int32_t midnightsPassed) const noexcept
+{
+    LtcFrameFormat format;
+    format.timecode = FrameRateChoice::timecodeFormat (frameRateChoiceOf (formatValues[0]));
+
+    switch (truncatedParameterValue (formatValues[1]))
+    {
+        case UserBitsChoice::fixed:
+            format.userBits = formatFixedBits;
+            break;
+
+        case UserBitsChoice::date:
+            format.userBits = userBitsFromDate (advanceCalendarDate (unpackDate (formatDate), midnightsPassed));
+            format.userBitsHoldDate = true;
+            break;
+
+        default:
+            break;
+    }
+
+    return format;
+}
+
+void GeneratorProcessor::followFrameFormatAndLevel() noexcept
+{
+    // The rate, the user bits and the level change seldom; each block only
+    // compares what they come from.
+    const auto rate = frameRateValue.load (std::memory_order_relaxed);
+    const auto userBits = userBitsValue.load (std::memory_order_relaxed);
+    const auto fixedBits = fixedUserBits.load (std::memory_order_relaxed);
+    const auto date = userBitsDate.load (std::memory_order_relaxed);
+
+    if (((bitsOf (rate) ^ bitsOf (formatValues[0])) | (bitsOf (userBits) ^ bitsOf (formatValues[1]))
+         | (fixedBits ^ formatFixedBits) | (uint32_t) (date ^ formatDate)) != 0)
+    {
+        formatValues = { rate, userBits };
+        formatFixedBits = fixedBits;
+        formatDate = date;
+        // A run under way keeps the days it has passed.
+        askedFormat = workOutFrameFormat (generator.running ? generator.getMidnightsPassed() : 0);
+        generator.changeFrameFormatAtNextFrame (askedFormat);
+    }
+
+    if (const auto level = levelValue.load (std::memory_order_relaxed); bitsOf (level) != bitsOf (levelSet))
+    {
+        levelSet = level;
+        generator.setLevel (LevelRange::amplitude (level));
+    }
 }
 
 void GeneratorProcessor::savePointInToPreset (int presetNumber) noexcept
@@ -227,17 +374,26 @@ void GeneratorProcessor::savePointInToPreset (int presetNumber) noexcept
     if (presetNumber < 1 || presetNumber > numPresetSlots)
         return;
 
-    presetSlots[(size_t) (presetNumber - 1)].store (frameNumberFromTimecode (getPointInTimecode()),
+    presetSlots[(size_t) (presetNumber - 1)].store (PresetSlotCode::fromLabel (getPointInTimecode()),
                                                     std::memory_order_relaxed);
 }
 
 //==============================================================================
 void GeneratorProcessor::startFromTarget() noexcept
 {
-    const auto target = getTargetTimecode();
+    const auto target = getTargetLabel();
 
-    if (isValidTimecode (target))
-        generator.startGenerator (target);
+    if (isValidTimecode (target, labelFormat))
+    {
+        // A start carries the user bits as they are set, a date from its
+        // first day; the rate it was asked for takes effect at once.
+        if (generator.running)
+            generator.stopGenerator();
+
+        askedFormat = workOutFrameFormat (0);
+        generator.changeFrameFormatAtNextFrame (askedFormat);
+        generator.startGenerator (timecodeAtRate (target, askedFormat.timecode));
+    }
 
     lastTarget = target;
 }
@@ -347,6 +503,8 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (heldNoteCount > 0)
         applyTransportRule();
 
+    followFrameFormatAndLevel();
+
     const auto& target = targetForBlock();
     const bool runOn = runValue.load (std::memory_order_relaxed) > 0.5f;
 
@@ -371,13 +529,18 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const bool running = generator.running;
     isGenerating.store (running, std::memory_order_relaxed);
 
-    if (const auto& shown = running ? generator.current : target; shown != shownTime)
+    const auto& shown = running ? generator.current : target;
+    const auto& format = running ? generator.getFrameFormat().timecode : askedFormat.timecode;
+
+    if (shown != shownTime || format != shownFormat)
     {
         shownTime = shown;
-        shownFrameNumber = frameNumberFromTimecode (shown);
+        shownFormat = format;
+        shownPacked = packShownTime (frameNumberFromTimecode (timecodeAtRate (shown, format), format),
+                                     frameRateChoiceOf (format));
     }
 
-    displayFrameNumber.store (shownFrameNumber, std::memory_order_relaxed);
+    displayTime.store (shownPacked, std::memory_order_relaxed);
 }
 
 void GeneratorProcessor::renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages,
@@ -413,6 +576,9 @@ void GeneratorProcessor::getStateInformation (juce::MemoryBlock& destData)
     for (int n = 1; n <= numPresetSlots; ++n)
         xml->setAttribute (presetKey (n), readPresetSlot (n));
 
+    xml->setAttribute (StateKeys::fixedUserBits, formatUserBits (getFixedUserBits()));
+    xml->setAttribute (StateKeys::userBitsDate, formatCalendarDate (getUserBitsDate()));
+
     copyXmlToBinary (*xml, destData);
 }
 
@@ -430,11 +596,23 @@ void GeneratorProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         const auto key = presetKey (n);
         const auto value = xml->hasAttribute (key) ? readLeadingInteger (xml->getStringAttribute (key)) : -1;
-        const bool inRange = value >= 0 && value <= TimecodeRate::lastFrameOfDay;
+        Timecode label;
 
-        presetSlots[(size_t) (n - 1)].store (inRange ? static_cast<int32_t> (value) : -1,
+        presetSlots[(size_t) (n - 1)].store (PresetSlotCode::toLabel (value, label) ? static_cast<int32_t> (value)
+                                                                                   : PresetSlotCode::empty,
                                              std::memory_order_relaxed);
     }
+
+    uint32_t userBits = 0;
+    CalendarDate date;
+    if (! readUserBits (xml->getStringAttribute (StateKeys::fixedUserBits), userBits))
+        userBits = 0;
+
+    if (! readCalendarDate (xml->getStringAttribute (StateKeys::userBitsDate), date))
+        date = {};
+
+    setFixedUserBits (userBits);
+    setUserBitsDate (date);
 
     // The tag may differ from the tree's type in letter case; the tree keeps its
     // own type, so that every later save writes the one root tag readers expect.
@@ -442,6 +620,7 @@ void GeneratorProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     auto state = juce::ValueTree::fromXml (*xml);
     keepFirstValueOfEachProperty (state);
+    addMissingParameters (state, *this);
 
     const bool standalone = wrapperType == wrapperType_Standalone;
 

@@ -2,6 +2,7 @@
 
 #include "ParameterLayout.h"
 #include "engine/LtcGenerator.h"
+#include "engine/SmpteDate.h"
 #include "engine/Timecode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -51,10 +52,18 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
 
     //==============================================================================
-    /** The time the generator starts from: the slot that PRESET selects when it
-        is filled, else the Point IN. Safe on any thread.
+    /** The label the generator starts from: the slot that PRESET selects when
+        it is filled, else the Point IN. Safe on any thread.
+    */
+    Timecode getTargetLabel() const noexcept;
+
+    /** The time really sent from the target label at the chosen frame rate:
+        the label, or the label it moves to where the rate lacks it. Safe on any thread.
     */
     Timecode getTargetTimecode() const noexcept;
+
+    /** How the chosen FRAME_RATE counts. Safe on any thread. */
+    TimecodeFormat getTimecodeFormat() const noexcept;
 
     /** The four Point IN parameters as a Timecode. */
     Timecode getPointInTimecode() const noexcept;
@@ -62,8 +71,44 @@ public:
     /** Stores the current Point IN into preset n (1 ... 127); other numbers are ignored. */
     void savePointInToPreset (int presetNumber) noexcept;
 
-    /** The frame number held by preset n, or -1 when it is empty or n has no slot. */
+    /** What preset n holds as it is saved (see PresetSlotCode): the 25 fps
+        frame number of its label where 25 fps has the label, -1 when it is
+        empty or n has no slot.
+    */
     int32_t readPresetSlot (int presetNumber) const noexcept;
+
+    /** The label preset n holds: false when it is empty or n has no slot. */
+    bool readPresetLabel (int presetNumber, Timecode& label) const noexcept;
+
+    /** The eight hexadecimal digits the user bits carry when USER_BITS is
+        "Fixed", and the date they carry when it is "Date". They are kept in
+        the saved state, not as host parameters. Safe on any thread.
+    */
+    uint32_t getFixedUserBits() const noexcept;
+    void setFixedUserBits (uint32_t userBits) noexcept;
+    CalendarDate getUserBitsDate() const noexcept;
+
+    /** Dates the user bits cannot carry are ignored. */
+    void setUserBitsDate (const CalendarDate& date) noexcept;
+
+    /** The time shown, as the audio thread published it last: the frame under
+        way while generating, else the target, and how it counts.
+    */
+    struct ShownTime
+    {
+        Timecode time;
+        TimecodeFormat format;
+    };
+
+    ShownTime getShownTime() const noexcept;
+
+    /** The shown time's frame number in its own format. */
+    int32_t getShownFrameNumber() const noexcept;
+
+    /** The frame number (in its own format) and FRAME_RATE choice, packed
+        into one value so that the two are always read together.
+    */
+    static int32_t packShownTime (int32_t frameNumber, int frameRateChoice) noexcept;
 
     //==============================================================================
     juce::AudioProcessorValueTreeState parameters;
@@ -71,11 +116,11 @@ public:
     // Published by the audio thread at the end of every block for the editor.
     // Relaxed ordering suffices: each value stands on its own and the editor
     // promises no consistency between them.
-    std::atomic<int32_t> displayFrameNumber { 0 };
+    std::atomic<int32_t> displayTime { packShownTime (0, FrameRateChoice::fps25) };
     std::atomic<bool> isGenerating { false };
     std::atomic<double> hostSampleRate { 0.0 };
 
-    // Frame numbers, -1 for empty. Each entry is read and written whole with
+    // Preset codes (PresetSlotCode), -1 for empty. Each entry is read and written whole with
     // relaxed atomics: a reader may see some entries of a restore and not
     // others, but never a torn value.
     std::array<std::atomic<int32_t>, numPresetSlots> presetSlots;
@@ -88,6 +133,8 @@ private:
     void renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool runOn) noexcept;
     forcedinline const Timecode& targetForBlock() noexcept;
     void workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept;
+    void followFrameFormatAndLevel() noexcept;
+    LtcFrameFormat workOutFrameFormat (int32_t midnightsPassed) const noexcept;
 
     LtcGenerator generator;
     Timecode lastTarget;
@@ -103,7 +150,19 @@ private:
     int32_t targetPreset = 0;
     int32_t targetSlotFrame = -2;
     Timecode shownTime;
-    int32_t shownFrameNumber = 0;
+    TimecodeFormat shownFormat;
+    int32_t shownPacked = packShownTime (0, FrameRateChoice::fps25);
+
+    // The frame format last asked of the generator, and the raw values it was
+    // worked out from.
+    LtcFrameFormat askedFormat;
+    std::array<float, 2> formatValues { -1.0f, -1.0f };
+    uint32_t formatFixedBits = 0;
+    int32_t formatDate = 0;
+    float levelSet = LevelRange::defaultDecibels;
+
+    std::atomic<uint32_t> fixedUserBits { 0 };
+    std::atomic<int32_t> userBitsDate { 20000101 }; // yyyymmdd
 
     // The parameter tree's atomics, looked up once.
     std::atomic<float>& hoursValue;
@@ -112,6 +171,9 @@ private:
     std::atomic<float>& framesValue;
     std::atomic<float>& runValue;
     std::atomic<float>& presetValue;
+    std::atomic<float>& frameRateValue;
+    std::atomic<float>& levelValue;
+    std::atomic<float>& userBitsValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorProcessor)
 };

@@ -8,27 +8,14 @@
 #include "editor/GeneratorEditor.h"
 #include "editor/PresetMiniClock.h"
 #include "processor/GeneratorProcessor.h"
+#include "support/PendingMessages.h"
 #include "support/ParameterValues.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
-namespace juce
-{
-    // JUCE's message loop on Linux calls this for each message; the tests have
-    // no loop of their own running.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
-    /** Delivers every message posted so far, as the running application's loop would. */
-    void deliverPendingMessages()
-    {
-        while (juce::dispatchNextMessageOnSystemQueue (true))
-        {
-        }
-    }
 
     class PresetTileAccessibility : public testing::Test
     {

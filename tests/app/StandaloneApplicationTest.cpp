@@ -4,7 +4,9 @@
 
 #include "app/StandaloneApplication.h"
 #include "app/StandaloneSettings.h"
+#include "editor/UserBitsPanel.h"
 #include "processor/GeneratorProcessor.h"
+#include "support/PendingMessages.h"
 #include "support/CaseName.h"
 #include "support/FileSizeLimit.h"
 #include "support/ParameterValues.h"
@@ -58,13 +60,19 @@ namespace
 
     float parameter (GeneratorProcessor& p, const char* id) { return p.parameters.getRawParameterValue (id)->load(); }
 
-    /** Every parameter but RUN, and every preset slot. */
+    /** Every parameter but RUN, every preset slot, and the user bits' digits and date. */
     struct Settled
     {
         std::map<juce::String, float> parameters;
         std::vector<int32_t> slots;
+        uint32_t fixedUserBits = 0;
+        CalendarDate date;
 
-        bool operator== (const Settled& o) const { return parameters == o.parameters && slots == o.slots; }
+        bool operator== (const Settled& o) const
+        {
+            return parameters == o.parameters && slots == o.slots && fixedUserBits == o.fixedUserBits && date == o.date;
+        }
+
         bool operator!= (const Settled& o) const { return !operator== (o); }
     };
 
@@ -78,7 +86,8 @@ namespace
         for (auto slot : s.slots)
             filled += slot >= 0 ? 1 : 0;
 
-        *os << filled << " filled slots";
+        *os << filled << " filled slots, user bits " << std::hex << s.fixedUserBits << std::dec << ", date " << s.date.year
+            << "-" << s.date.month << "-" << s.date.day;
     }
 
     Settled settledStateOf (GeneratorProcessor& p)
@@ -93,6 +102,8 @@ namespace
         for (auto& slot : p.presetSlots)
             s.slots.push_back (slot.load());
 
+        s.fixedUserBits = p.getFixedUserBits();
+        s.date = p.getUserBitsDate();
         return s;
     }
 
@@ -110,16 +121,25 @@ namespace
     }
 
     /** Point IN 01:02:03:04, preset 7 holding 10:20:30:14, slot 127 filled,
-        the 48 kHz rate expected and RUN on.
+        slot 9 holding 23:59:59:29 (a label that only the 30-frame rates have),
+        the 48 kHz rate expected, 29.97 DF at -18 dB with the fixed user bits
+        0123ABCD, the date 2024-03-15, and RUN on.
     */
     void makeEverythingDiffer (GeneratorProcessor& p)
     {
         setPointInValue (p, {10, 20, 30, 14});
         p.savePointInToPreset (7);
         p.savePointInToPreset (127);
+        setPointInValue (p, {23, 59, 59, 29});
+        p.savePointInToPreset (9);
         setPointInValue (p, {1, 2, 3, 4});
         setParameterValue (p, ParamIds::preset, 7);
         setParameterValue (p, ParamIds::rateExpect, 2);
+        setParameterValue (p, ParamIds::frameRate, FrameRateChoice::fps29_97DropFrame);
+        setParameterValue (p, ParamIds::level, -18.0f);
+        setParameterValue (p, ParamIds::userBits, UserBitsChoice::fixed);
+        p.setFixedUserBits (0x0123abcd);
+        p.setUserBitsDate ({2024, 3, 15});
         setParameterValue (p, ParamIds::run, 1);
     }
 
@@ -208,6 +228,53 @@ namespace
         EXPECT_EQ (parameter (run->processor(), ParamIds::run), 0.0f);
         EXPECT_EQ (settledStateOf (run->processor()), before);
         EXPECT_EQ (run->window().getPosition(), juce::Point<int> (100, 120));
+    }
+
+    /** The window's child of that type and title; nullptr when there is none. */
+    template <typename Control>
+    Control* findControl (juce::Component& window, const juce::String& title)
+    {
+        for (auto* child : window.getChildren())
+            if (auto* control = dynamic_cast<Control*> (child); control != nullptr && control->getTitle() == title)
+                return control;
+
+        return nullptr;
+    }
+
+    TEST_F (StandaloneApp, FrameFormatSetInTheWindowComesBackAfterARestart)
+    {
+        {
+            auto run = start();
+            auto* editor = run->processor().getActiveEditor();
+            ASSERT_NE (editor, nullptr);
+            auto* rateBox = findControl<juce::ComboBox> (*editor, "Frame Rate");
+            auto* level = findControl<juce::Slider> (*editor, "Output Level");
+            auto* userBits = findControl<juce::TextButton> (*editor, "User Bits");
+            auto* panel = findControl<UserBitsPanel> (*editor, "User bits settings");
+            ASSERT_TRUE (rateBox != nullptr && level != nullptr && userBits != nullptr && panel != nullptr);
+
+            rateBox->setSelectedItemIndex (FrameRateChoice::fps30, juce::sendNotificationSync);
+            level->setValue (-24.0, juce::sendNotificationSync);
+            userBits->triggerClick();
+
+            // What the user types arrives through the application's message loop.
+            deliverPendingMessages();
+
+            ASSERT_TRUE (panel->isVisible());
+            panel->dateField.setText ("2031-07-04");
+            panel->dateField.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+
+            deliverPendingMessages();
+
+            run->pressCloseButton();
+        }
+
+        auto run = start();
+        auto& p = run->processor();
+        EXPECT_EQ (parameter (p, ParamIds::frameRate), (float) FrameRateChoice::fps30);
+        EXPECT_FLOAT_EQ (parameter (p, ParamIds::level), -24.0f);
+        EXPECT_EQ (parameter (p, ParamIds::userBits), (float) UserBitsChoice::date);
+        EXPECT_EQ (p.getUserBitsDate(), (CalendarDate {2031, 7, 4}));
     }
 
     TEST_F (StandaloneApp, StoredInputMutingWinsOverTheDefault)

@@ -132,7 +132,7 @@ namespace
             BadInput{"FrameRateUnknown",
                      render ({"--fps", "31", "--duration", "25", "-o", "{out}"}),
                      2,
-                     {"'31'", "24, 25, 29.97 or 30"}},
+                     {"'31'", "23.976, 24, 25, 29.97 or 30"}},
             BadInput{"FrameRateNeedsValue",
                      render ({"--duration", "25", "-o", "{out}", "--fps"}),
                      2,

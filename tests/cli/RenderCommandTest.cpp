@@ -225,7 +225,7 @@ namespace
         {
             const auto outcome = runTool ({ flag }, out);
             EXPECT_EQ (outcome.exitCode, 0);
-            EXPECT_EQ (out.loadFileAsString(), "tovi-ltc 1.0.0\n");
+            EXPECT_EQ (out.loadFileAsString(), "tovi-ltc 1.1.0\n");
         }
 
         for (const auto* flag : { "--help", "-h" })

@@ -36,7 +36,7 @@ namespace
     {
         if (fps == 25.0)
             return LTC_TV_625_50;
-        return fps == 24.0 ? LTC_TV_FILM_24 : LTC_TV_525_60;
+        return fps < 24.5 ? LTC_TV_FILM_24 : LTC_TV_525_60;
     }
 
     LTCFrame frameOf (const DecodedFrame& decoded)
@@ -244,7 +244,30 @@ namespace
                                   0,
                                   2024,
                                   3,
-                                  15}),
+                                  15},
+                         // 10 x 48,000 x 1001 / 24,000 = 20,020 samples.
+                         RateCase{"Fps23976AcrossMidnight",
+                                  {"render", "--fps", "23.976", "--start", "23:59:59:20", "--duration", "10"},
+                                  24000.0 / 1001.0,
+                                  false,
+                                  {23, 59, 59, 20},
+                                  10,
+                                  48000,
+                                  20020},
+                         // 30 x 44,100 x 1001 / 24,000 = 55,180.125 samples; the date moves into a leap day.
+                         RateCase{"Fps23976DateAt44k1",
+                                  {"render", "--fps", "23.976", "--date", "2024-02-28", "--start", "23:59:59:10",
+                                   "--duration", "30", "--rate", "44100"},
+                                  24000.0 / 1001.0,
+                                  false,
+                                  {23, 59, 59, 10},
+                                  30,
+                                  44100,
+                                  55180,
+                                  0,
+                                  2024,
+                                  2,
+                                  28}),
         CaseName{});
 
     // The duration is a timecode of the chosen rate: an hour of drop-frame is

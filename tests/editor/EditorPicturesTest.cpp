@@ -6,6 +6,8 @@
 #include "EditorTestSupport.h"
 #include "GoldenPicture.h"
 
+#include "engine/TimecodeCounting.h"
+
 using namespace editortest;
 
 namespace
@@ -35,7 +37,7 @@ namespace
         rig.setPointIn ({13, 30, 0, 0});
         rig.setParameter (ParamIds::run, 1.0f);
         rig.processBlock();
-        rig.processor.displayFrameNumber.store ((13 * 3600 + 30 * 60 + 42) * 25 + 17);
+        rig.processor.displayTime.store (GeneratorProcessor::packShownTime ((13 * 3600 + 30 * 60 + 42) * 25 + 17, FrameRateChoice::fps25));
         rig.openEditor();
         rig.tick();
         EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "running"));
@@ -59,6 +61,57 @@ namespace
         click (*rig.parts.presets);
         rig.tick();
         EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "presets"));
+    }
+
+    // The display writes a semicolon before the frames, and the second hand
+    // stands at 42 seconds and 17 of 30 frames.
+    TEST (EditorGoldenPictures, RunningAt29_97DropFrame)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        const TimecodeFormat dropFrame{FrameRate::fps29_97, true};
+        rig.setParameter (ParamIds::frameRate, (float) FrameRateChoice::fps29_97DropFrame);
+        rig.setPointIn ({13, 30, 0, 0});
+        rig.setParameter (ParamIds::run, 1.0f);
+        rig.processBlock();
+        rig.processor.displayTime.store (GeneratorProcessor::packShownTime (
+            frameNumberFromTimecode ({13, 30, 42, 17}, dropFrame), FrameRateChoice::fps29_97DropFrame));
+        rig.openEditor();
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "running-29.97df"));
+    }
+
+    // Labels with frames 25 ... 29, which only the 30-frame rates have, shown as they are.
+    TEST (EditorGoldenPictures, PresetsShownAt30)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        const Timecode saved[] = {{1, 0, 0, 0}, {9, 45, 30, 27}, {13, 30, 0, 0}, {23, 59, 59, 29}};
+        const int numbers[] = {1, 3, 4, 6};
+
+        for (size_t i = 0; i < 4; ++i)
+        {
+            rig.setPointIn (saved[i]);
+            rig.processor.savePointInToPreset (numbers[i]);
+        }
+
+        rig.setParameter (ParamIds::frameRate, (float) FrameRateChoice::fps30);
+        rig.setPointIn ({5, 0, 0, 0});
+        rig.setParameter (ParamIds::preset, 6.0f);
+        rig.openEditor();
+        click (*rig.parts.presets);
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "presets-30fps"));
+    }
+
+    TEST (EditorGoldenPictures, UserBitsPanelOpen)
+    {
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_Standalone);
+        rig.setParameter (ParamIds::userBits, (float) UserBitsChoice::fixed);
+        rig.processor.setFixedUserBits (0x0123abcd);
+        rig.processor.setUserBitsDate ({2024, 3, 15});
+        rig.openEditor();
+        click (*rig.parts.userBits);
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "user-bits-panel"));
     }
 
     TEST (EditorGoldenPictures, RateWarning)

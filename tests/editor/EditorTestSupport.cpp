@@ -152,7 +152,7 @@ namespace editortest
         EditorParts parts;
         const auto& children = editor.getChildren();
 
-        if (children.size() != 22)
+        if (children.size() != 26)
             return parts;
 
         int index = 0;
@@ -174,9 +174,14 @@ namespace editortest
         parts.prevPage = next ((juce::TextButton*) nullptr);
         parts.nextPage = next ((juce::TextButton*) nullptr);
         parts.page = next ((juce::ComboBox*) nullptr);
+        parts.frameRate = next ((juce::ComboBox*) nullptr);
+        parts.level = next ((juce::Slider*) nullptr);
+        parts.userBits = next ((juce::TextButton*) nullptr);
+        parts.userBitsPanel = next ((UserBitsPanel*) nullptr);
 
         parts.complete = parts.run != nullptr && parts.rate != nullptr && parts.presets != nullptr && parts.prevPage != nullptr
-                         && parts.nextPage != nullptr && parts.page != nullptr;
+                         && parts.nextPage != nullptr && parts.page != nullptr && parts.frameRate != nullptr
+                         && parts.level != nullptr && parts.userBits != nullptr && parts.userBitsPanel != nullptr;
 
         for (size_t i = 0; i < 4; ++i)
             parts.complete = parts.complete && parts.sliders[i] != nullptr && parts.labels[i] != nullptr;

@@ -67,6 +67,10 @@ namespace editortest
         juce::TextButton* prevPage = nullptr;
         juce::TextButton* nextPage = nullptr;
         juce::ComboBox* page = nullptr;
+        juce::ComboBox* frameRate = nullptr;
+        juce::Slider* level = nullptr;
+        juce::TextButton* userBits = nullptr;
+        UserBitsPanel* userBitsPanel = nullptr;
         bool complete = false;
     };
 

@@ -107,7 +107,7 @@ namespace
 
         const char* ids[] = { "HOURS", "MINUTES", "SECONDS", "FRAMES" };
         const char* names[] = { "Point IN Hours", "Point IN Minutes", "Point IN Seconds", "Point IN Frames" };
-        const double maxima[] = { 23, 59, 59, 24 };
+        const double maxima[] = { 23, 59, 59, 29 };
         const double values[] = { 5, 42, 0, 0 };
 
         for (size_t i = 0; i < 4; ++i)
@@ -138,6 +138,11 @@ namespace
         EXPECT_EQ (p.prevPage->getBounds(), juce::Rectangle<int> (552, 479, 40, 27));
         EXPECT_EQ (p.page->getBounds(), juce::Rectangle<int> (605, 479, 190, 27));
         EXPECT_EQ (p.nextPage->getBounds(), juce::Rectangle<int> (808, 479, 40, 27));
+        EXPECT_EQ (p.frameRate->getBounds(), juce::Rectangle<int> (430, 80, 112, 26));
+        EXPECT_EQ (p.level->getBounds(), juce::Rectangle<int> (16, 438, 210, 27));
+        EXPECT_EQ (p.userBits->getBounds(), juce::Rectangle<int> (236, 438, 160, 27));
+        EXPECT_TRUE (p.frameRate->isVisible() && p.level->isVisible() && p.userBits->isVisible());
+        EXPECT_FALSE (p.userBitsPanel->isVisible());
 
         for (int k = 0; k < 8; ++k)
         {
@@ -224,7 +229,7 @@ namespace
         const auto picture = snapshot (*rig.editor);
 
         for (auto point :
-             { juce::Point<int> (880, 300), juce::Point<int> (30, 250), juce::Point<int> (300, 460), juce::Point<int> (890, 10) })
+             { juce::Point<int> (880, 300), juce::Point<int> (30, 250), juce::Point<int> (300, 433), juce::Point<int> (890, 10) })
         {
             ASSERT_FALSE (onStar (point.x, point.y, 900, 500));
             EXPECT_TRUE (pixelIs (picture, point.x, point.y, background));
@@ -363,7 +368,7 @@ namespace
         EXPECT_TRUE (handAlong (picture, 0.0, 14.0, 126.0, juce::Colour (0xffff497f)));
 
         // The second hand moves by frames: 25 frames are one second.
-        rig.processor.displayFrameNumber.store ((13 * 3600 + 30 * 60 + 15) * 25 + 12);
+        rig.processor.displayTime.store (GeneratorProcessor::packShownTime ((13 * 3600 + 30 * 60 + 15) * 25 + 12, FrameRateChoice::fps25));
         const auto later = snapshot (*rig.editor);
         EXPECT_TRUE (showsText (later, displayText ("13:30:15:12"), coveredIn (*rig.editor)));
         EXPECT_TRUE (handAlong (later, (15.0 + 12.0 / 25.0) / 60.0, 14.0, 126.0, juce::Colour (0xffff497f)));
@@ -448,14 +453,22 @@ namespace
         const auto expected = expectedBackdrop (picture.getWidth(), picture.getHeight(), c.generating);
 
         // Left of the badge and above the clock nothing else is drawn; the same
-        // holds below the clock, left of the hint lines and above the PRESETS button.
+        // holds below the clock, left of the hint lines and above the PRESETS
+        // button, but for the level and user-bits controls there.
+        const auto children = visibleChildBounds (*rig.editor);
+
         for (auto area :
              { juce::Rectangle<int> (0, 0, 138, 101), juce::Rectangle<int> (0, 430, 400, 20), juce::Rectangle<int> (0, 300, 50, 170) })
             for (int y = area.getY(); y < area.getBottom(); ++y)
                 for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    if (children.containsPoint ({ x, y }))
+                        continue;
+
                     ASSERT_LE (colourDistance (picture.getPixelAt (x, y), expected.getPixelAt (x, y)), 2)
                         << "(" << x << ", " << y << ") " << picture.getPixelAt (x, y).toDisplayString (true) << " expected "
                         << expected.getPixelAt (x, y).toDisplayString (true);
+                }
     }
 
     INSTANTIATE_TEST_SUITE_P (GeneratorEditorWindow, Backdrop,

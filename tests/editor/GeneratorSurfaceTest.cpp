@@ -54,6 +54,26 @@ namespace
         state = sending (state, {14, 0, 0, 0});
         steps.push_back ({"next hour", state, false});
 
+        // Another rate chosen: the hint at once, the display and hands from the next frame.
+        const TimecodeFormat dropFrame{FrameRate::fps29_97, true};
+        state.chosenFormat = dropFrame;
+        steps.push_back ({"29.97 DF chosen", state, false});
+        state.format = dropFrame;
+        state = sending (state, {14, 0, 0, 1});
+        steps.push_back ({"first frame at 29.97 DF", state, false});
+        state = sending (state, {14, 1, 0, 2});
+        steps.push_back ({"past the frames drop-frame leaves out", state, false});
+        state = sending (state, {14, 1, 0, 29});
+        steps.push_back ({"frame 29", state, false});
+        state.chosenFormat = state.format = {FrameRate::fps30, false};
+        steps.push_back ({"30 fps, the same label", state, false});
+        state.chosenFormat = state.format = {FrameRate::fps23_976, false};
+        state = sending (state, {14, 1, 0, 23});
+        steps.push_back ({"23.976", state, false});
+        state.chosenFormat = state.format = {};
+        state = sending (state, {14, 0, 0, 0});
+        steps.push_back ({"back to 25 fps", state, false});
+
         state.rateMismatch = true;
         steps.push_back ({"rate mismatch", state, false});
         state.hostSampleRate = 44100.0;
@@ -67,6 +87,10 @@ namespace
         state.targetTime = {9, 45, 30, 12};
         steps.push_back ({"preset selected", state, false});
         steps.push_back ({"presets shown", state, true});
+        state.chosenFormat = dropFrame;
+        steps.push_back ({"preset line in drop-frame", state, true});
+        state.chosenFormat = {};
+        steps.push_back ({"preset line at 25 fps", state, true});
 
         state.generating = false;
         state.shownTime = state.targetTime;

@@ -48,9 +48,9 @@ namespace
         {
             for (int i = 0; i < count; ++i)
             {
-                const auto before = rig.processor.displayFrameNumber.load();
+                const auto before = rig.processor.getShownFrameNumber();
 
-                for (int block = 0; block < 10 && rig.processor.displayFrameNumber.load() == before; ++block)
+                for (int block = 0; block < 10 && rig.processor.getShownFrameNumber() == before; ++block)
                     rig.processBlock();
             }
         }
@@ -175,6 +175,28 @@ namespace
             step ("across the hour, frame " + juce::String (frame));
         }
 
+        // At other rates the hint, the display's separator and the second hand follow.
+        rig.setParameter (ParamIds::frameRate, (float) FrameRateChoice::fps29_97DropFrame);
+        step ("29.97 DF chosen while running");
+        sendFrames (1);
+        step ("first frame at 29.97 DF");
+
+        // Across 14:01:00;00, which drop-frame leaves out with 14:01:00;01.
+        rig.setParameter (ParamIds::run, 0.0f);
+        rig.processBlock();
+        rig.setPointIn ({14, 0, 59, 28});
+        rig.setParameter (ParamIds::run, 1.0f);
+
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            sendFrames (1);
+            step ("across a drop-frame minute, frame " + juce::String (frame));
+        }
+
+        rig.setParameter (ParamIds::frameRate, (float) FrameRateChoice::fps30);
+        sendFrames (1);
+        step ("30 fps");
+
         rig.setParameter (ParamIds::preset, 12.0f);
         step ("preset 12 selected from outside");
 
@@ -194,6 +216,13 @@ namespace
 
         click (parts.tiles[2]->saveButton);
         step ("Point IN saved into preset 43");
+
+        // Preset 45 holds frame 24, which 23.976 has not: the tile and the
+        // active-preset line show frame 23.
+        rig.setParameter (ParamIds::frameRate, (float) FrameRateChoice::fps23_976);
+        step ("23.976 with the presets shown");
+        rig.setParameter (ParamIds::frameRate, (float) FrameRateChoice::fps25);
+        step ("back to 25 fps");
 
         rig.setParameter (ParamIds::run, 0.0f);
         rig.processBlock();

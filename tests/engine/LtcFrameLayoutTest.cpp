@@ -33,6 +33,7 @@ namespace
         switch (rate)
         {
             case FrameRate::fps24:
+            case FrameRate::fps23_976:
                 return LTC_TV_FILM_24;
             case FrameRate::fps25:
                 return LTC_TV_625_50;
@@ -87,6 +88,12 @@ namespace
             HandWrittenFrame{"UserBitsAt24",
                              {},
                              {{FrameRate::fps24, false}, 0x12345678u, false},
+                             "00000001 00001110 00000110 00001010 00000010 00001100 00000100 00001000 00111111 "
+                             "11111101"},
+            // 23.976 lays its frames out as 24 does.
+            HandWrittenFrame{"UserBitsAt23976",
+                             {},
+                             {{FrameRate::fps23_976, false}, 0x12345678u, false},
                              "00000001 00001110 00000110 00001010 00000010 00001100 00000100 00001000 00111111 "
                              "11111101"},
             // A date sets binary group flag 2: bit 43 at 25 fps. 2024-03-15 is 0x00240315.
@@ -170,6 +177,8 @@ namespace
     INSTANTIATE_TEST_SUITE_P (
         Formats, FramesReadByLibltc,
         testing::Values (FormatCase{"At24", {{FrameRate::fps24, false}, 0, false}},
+                         FormatCase{"At23976WithDate",
+                                    {{FrameRate::fps23_976, false}, userBitsFromDate ({2000, 2, 29}), true}},
                          FormatCase{"At25WithUserBits", {{}, 0xdeadbeefu, false}},
                          FormatCase{"At2997", {{FrameRate::fps29_97, false}, 0x0000000fu, false}},
                          FormatCase{"At2997DropFrameWithDate",

@@ -4,8 +4,8 @@
 // any place in buffers of one, two or three channels, and handovers between
 // the two ways of rendering) must write the same samples, bit for bit, leave
 // the rest of the buffer alone, and end every call in the same state. At
-// every frame rate tovi-ltc writes, drop-frame and dates in the user bits
-// among them.
+// every frame rate, drop-frame and dates in the user bits among them, and
+// with changes of format and level while running, which land mid-block.
 
 #include "engine/LtcGenerator.h"
 #include "engine/SmpteDate.h"
@@ -70,21 +70,56 @@ namespace
         FrameRate frameRate = FrameRate::fps25;
         bool dropFrame = false;
         bool date = false; // 2024-12-31 in the user bits, moving on at midnight
+        bool changes = false; // the format and the level change now and then while running
     };
+
+    /** A format to change to: any rate, with user bits or a date or neither. */
+    LtcFrameFormat randomFormat (std::mt19937& random)
+    {
+        auto pick = [&random] (int lo, int hi) { return std::uniform_int_distribution<int> (lo, hi) (random); };
+        static const TimecodeFormat formats[] = {{FrameRate::fps23_976, false}, {FrameRate::fps24, false}, {},
+                                                 {FrameRate::fps29_97, false},  {FrameRate::fps29_97, true},
+                                                 {FrameRate::fps30, false}};
+        LtcFrameFormat f;
+        f.timecode = formats[pick (0, 5)];
+
+        switch (pick (0, 2))
+        {
+            case 0:
+                f.userBits = (uint32_t) pick (0, 0x7fffffff);
+                break;
+            case 1:
+                f.userBits = userBitsFromDate ({2024, 12, 31});
+                f.userBitsHoldDate = true;
+                break;
+            default:
+                break;
+        }
+
+        return f;
+    }
+
+    float randomLevel (std::mt19937& random)
+    {
+        static const float levels[] = {0.5f, 0.01f, 1.0f, 0.3f, 0.123f, 0.0f};
+        return levels[std::uniform_int_distribution<int> (0, 5) (random)];
+    }
 
     /** Both generators set up alike for the case: frame format, then prepare(). */
     void prepareAlike (const RateCase& c, std::initializer_list<LtcGenerator*> generators)
     {
+        LtcFrameFormat format;
+        format.timecode = {c.frameRate, c.dropFrame};
+
+        if (c.date)
+        {
+            format.userBits = userBitsFromDate ({2024, 12, 31});
+            format.userBitsHoldDate = true;
+        }
+
         for (auto* g : generators)
         {
-            g->frameFormat.timecode = {c.frameRate, c.dropFrame};
-
-            if (c.date)
-            {
-                g->frameFormat.userBits = userBitsFromDate ({2024, 12, 31});
-                g->frameFormat.userBitsHoldDate = true;
-            }
-
+            g->changeFrameFormatAtNextFrame (format);
             g->prepare (c.sampleRate);
         }
     }
@@ -137,11 +172,12 @@ namespace
         if (! fast->useVectorBytes (vectorBytes))
             return "no vectors of " + std::to_string (vectorBytes) + " bytes";
 
-        const auto format = fast->frameFormat.timecode;
+        // The format the next start takes up: a change still waiting, or the one in use.
+        auto nextFormat = fast->getFrameFormat();
 
         const auto numChannels = pick (1, 3);
         juce::AudioBuffer<float> a (numChannels, bufferLength), b (numChannels, bufferLength);
-        const auto start = randomTime (random, format);
+        const auto start = randomTime (random, nextFormat.timecode);
         fast->startGenerator (start);
         reference->startGenerator (start);
 
@@ -149,9 +185,30 @@ namespace
         {
             const auto action = pick (0, 99);
 
+            if (c.changes && action >= 94)
+            {
+                if (action < 98)
+                {
+                    nextFormat = randomFormat (random);
+                    fast->changeFrameFormatAtNextFrame (nextFormat);
+                    reference->changeFrameFormatAtNextFrame (nextFormat);
+                }
+                else
+                {
+                    const auto level = randomLevel (random);
+                    fast->setLevel (level);
+                    reference->setLevel (level);
+                }
+
+                continue;
+            }
+
             if (action < 2)
             {
-                const auto t = randomTime (random, format);
+                if (fast->running && ! fast->isFrameFormatChangePending())
+                    nextFormat = fast->getFrameFormat();
+
+                const auto t = randomTime (random, nextFormat.timecode);
                 fast->startGenerator (t);
                 reference->startGenerator (t);
                 continue;
@@ -267,7 +324,7 @@ namespace
 
             if (c.date)
             {
-                EXPECT_EQ (fast.frameFormat.userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
+                EXPECT_EQ (fast.getFrameFormat().userBits, 0x00250101u) << "the date moved on to 2025-01-01 at midnight";
             }
         }
     }
@@ -292,7 +349,17 @@ namespace
             RateCase{"8000_29_97fpsDrop", 8000.0, FrameRate::fps29_97, true},
             RateCase{"48000_30fps", 48000.0, FrameRate::fps30}, RateCase{"96000_30fps", 96000.0, FrameRate::fps30},
             RateCase{"47999_30fpsDate", 47999.0, FrameRate::fps30, false, true},
-            RateCase{"48000_25fpsDate", 48000.0, FrameRate::fps25, false, true}),
+            RateCase{"48000_25fpsDate", 48000.0, FrameRate::fps25, false, true},
+            RateCase{"48000_23_976fps", 48000.0, FrameRate::fps23_976},
+            RateCase{"44100_23_976fpsDate", 44100.0, FrameRate::fps23_976, false, true},
+            // Changes of rate, user bits and level while running, mid-block.
+            RateCase{"48000_changes", 48000.0, FrameRate::fps25, false, false, true},
+            RateCase{"44100_changes", 44100.0, FrameRate::fps29_97, true, false, true},
+            RateCase{"8000_changes", 8000.0, FrameRate::fps24, false, false, true},
+            RateCase{"47999_changes", 47999.0, FrameRate::fps30, false, true, true},
+            RateCase{"192000_changes", 192000.0, FrameRate::fps23_976, false, false, true},
+            // 23.976 fps frames are too long here for the table, 25 fps ones are not.
+            RateCase{"400000_changes", 400000.0, FrameRate::fps25, false, false, true}),
         CaseName{});
 
     TEST (RendererMatchesPerSample, WhenTheBitRateChangesMidBit)
@@ -365,12 +432,14 @@ namespace
             EXPECT_TRUE (g.rendersByRuns()) << rate;
         }
 
-        for (auto frameRate : {FrameRate::fps24, FrameRate::fps29_97, FrameRate::fps30})
+        for (auto frameRate : {FrameRate::fps24, FrameRate::fps29_97, FrameRate::fps30, FrameRate::fps23_976})
         {
             for (double rate : {44100.0, 48000.0, 192000.0})
             {
                 LtcGenerator g;
-                g.frameFormat.timecode.rate = frameRate;
+                LtcFrameFormat format;
+                format.timecode.rate = frameRate;
+                g.changeFrameFormatAtNextFrame (format);
                 g.prepare (rate);
                 EXPECT_TRUE (g.rendersByRuns()) << frameRateName (frameRate) << " fps at " << rate;
             }
@@ -383,5 +452,14 @@ namespace
             g.prepare (rate);
             EXPECT_FALSE (g.rendersByRuns()) << rate;
         }
+
+        // The case above that changes into frames too long and back.
+        LtcGenerator g;
+        g.prepare (400000.0);
+        EXPECT_TRUE (g.rendersByRuns());
+        LtcFrameFormat slower;
+        slower.timecode.rate = FrameRate::fps23_976;
+        g.changeFrameFormatAtNextFrame (slower);
+        EXPECT_FALSE (g.rendersByRuns());
     }
 } // namespace

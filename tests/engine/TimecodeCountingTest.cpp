@@ -16,6 +16,7 @@ namespace
     const TimecodeFormat fps2997{FrameRate::fps29_97, false};
     const TimecodeFormat dropFrame{FrameRate::fps29_97, true};
     const TimecodeFormat fps30{FrameRate::fps30, false};
+    const TimecodeFormat fps23976{FrameRate::fps23_976, false};
 
     struct CountCase
     {
@@ -40,6 +41,8 @@ namespace
     INSTANTIATE_TEST_SUITE_P (Table, FrameNumbers,
                               testing::Values (CountCase{"LastFrameAt24", fps24, {23, 59, 59, 23}, 2'073'599},
                                                CountCase{"OneSecondAt24", fps24, {0, 0, 1, 0}, 24},
+                                               CountCase{"LastFrameAt23976", fps23976, {23, 59, 59, 23}, 2'073'599},
+                                               CountCase{"OneSecondAt23976", fps23976, {0, 0, 1, 0}, 24},
                                                CountCase{"LastFrameAt25", fps25, {23, 59, 59, 24}, 2'159'999},
                                                CountCase{"Frame29At30", fps30, {5, 0, 0, 29}, 540'029},
                                                CountCase{"NonDropCountsLike30", fps2997, {0, 1, 0, 0}, 1'800},
@@ -77,6 +80,9 @@ namespace
                                                ValidityCase{"Frame24At25", fps25, {5, 0, 0, 24}, true},
                                                ValidityCase{"Frame24At24", fps24, {5, 0, 0, 24}, false},
                                                ValidityCase{"Frame23At24", fps24, {5, 0, 0, 23}, true},
+                                               ValidityCase{"Frame24At23976", fps23976, {5, 0, 0, 24}, false},
+                                               ValidityCase{"Frame23At23976", fps23976, {5, 0, 0, 23}, true},
+                                               ValidityCase{"NoDropAt23976", {FrameRate::fps23_976, true}, {0, 1, 0, 0}, true},
                                                ValidityCase{"Frame30At30", fps30, {5, 0, 0, 30}, false},
                                                ValidityCase{"DroppedFrame0", dropFrame, {0, 1, 0, 0}, false},
                                                ValidityCase{"DroppedFrame1", dropFrame, {0, 1, 0, 1}, false},
@@ -91,7 +97,10 @@ namespace
 
     LTC_TV_STANDARD standardOf (const TimecodeFormat& format)
     {
-        return format.rate == FrameRate::fps25 ? LTC_TV_625_50 : LTC_TV_525_60;
+        if (format.rate == FrameRate::fps25)
+            return LTC_TV_625_50;
+
+        return framesPerSecondCount (format.rate) == 24 ? LTC_TV_FILM_24 : LTC_TV_525_60;
     }
 
     class WholeDay : public testing::TestWithParam<TimecodeFormat>
@@ -120,12 +129,25 @@ namespace
                 << "frame number " << n;
             ASSERT_TRUE (isValidTimecode (t, format)) << n;
             ASSERT_EQ (frameNumberFromTimecode (t, format), n % day);
+            ASSERT_EQ (nextTimecode (t, format), timecodeFromFrameNumber (n + 1, format)) << n;
 
             ltc_frame_increment (&frame, framesPerSecondCount (format.rate), standardOf (format), 0);
         }
     }
 
-    INSTANTIATE_TEST_SUITE_P (Formats, WholeDay, testing::Values (fps24, fps25, fps2997, dropFrame, fps30));
+    INSTANTIATE_TEST_SUITE_P (Formats, WholeDay, testing::Values (fps24, fps25, fps2997, dropFrame, fps30, fps23976));
+
+    TEST (TimecodeFormats, NextOfAnInvalidLabelCountsAsItsFrameNumber)
+    {
+        // What the renderer makes of a start that was not valid: the frame
+        // number after its own, as always.
+        for (const auto& [t, format] : {std::pair<Timecode, TimecodeFormat>{{0, 0, 0, 27}, fps25},
+                                        {{0, 1, 0, 0}, dropFrame},
+                                        {{25, 0, 0, 0}, fps30},
+                                        {{0, 0, 0, -3}, fps24}})
+            EXPECT_EQ (nextTimecode (t, format),
+                       timecodeFromFrameNumber (int64_t{frameNumberFromTimecode (t, format)} + 1, format));
+    }
 
     // The day has as many frames as its valid times.
     TEST (TimecodeFormats, DayLengthsAndBitRates)
@@ -141,6 +163,15 @@ namespace
         EXPECT_EQ (ltcBitsPerSecond (FrameRate::fps29_97), 2400000.0 / 1001.0);
         EXPECT_NEAR (ltcBitsPerSecond (FrameRate::fps29_97), 2397.6, 0.01);
         EXPECT_EQ (ltcBitsPerSecond (FrameRate::fps30), 2400.0);
+
+        // 23.976 counts as 24 does, 1000/1001 as fast.
+        EXPECT_EQ (framesPerDay (fps23976), 2'073'600);
+        EXPECT_EQ (framesPerSecondCount (FrameRate::fps23_976), 24);
+        EXPECT_EQ (frameRateNumerator (FrameRate::fps23_976), 24000);
+        EXPECT_EQ (frameRateDenominator (FrameRate::fps23_976), 1001);
+        EXPECT_EQ (ltcBitsPerSecond (FrameRate::fps23_976), 1920000.0 / 1001.0);
+        EXPECT_NEAR (framesPerSecond (FrameRate::fps23_976), 23.976, 0.0001);
+        EXPECT_FALSE ((TimecodeFormat{FrameRate::fps23_976, true}).usesDropFrame());
 
         // Drop-frame only exists at 29.97.
         EXPECT_FALSE ((TimecodeFormat{FrameRate::fps30, true}).usesDropFrame());
@@ -169,5 +200,45 @@ namespace
         EXPECT_EQ (formatTimecode ({1, 2, 3, 4}, fps2997), "01:02:03:04");
         EXPECT_EQ (describeTimecodeFormat (dropFrame), "29.97 fps drop-frame");
         EXPECT_EQ (describeTimecodeFormat (fps24), "24 fps");
+        EXPECT_EQ (describeTimecodeFormat (fps23976), "23.976 fps");
+        EXPECT_EQ (frameRateName (FrameRate::fps23_976), "23.976");
     }
+
+    struct AtRateCase
+    {
+        const char* name;
+        TimecodeFormat format;
+        Timecode label, sent;
+    };
+
+    class LabelAtRate : public testing::TestWithParam<AtRateCase>
+    {
+    };
+
+    TEST_P (LabelAtRate, MovesOnlyLabelsTheRateLacks)
+    {
+        const auto& c = GetParam();
+        const auto sent = timecodeAtRate (c.label, c.format);
+        EXPECT_EQ (sent, c.sent) << formatTimecode (sent, c.format);
+        EXPECT_TRUE (isValidTimecode (sent, c.format));
+        EXPECT_EQ (timecodeAtRate (sent, c.format), sent) << "a label the rate has stays";
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Table, LabelAtRate,
+        testing::Values (AtRateCase{"Frame27At25", fps25, {1, 2, 3, 27}, {1, 2, 3, 24}},
+                         AtRateCase{"Frame29At24", fps24, {1, 2, 3, 29}, {1, 2, 3, 23}},
+                         AtRateCase{"Frame24At23976", fps23976, {23, 59, 59, 24}, {23, 59, 59, 23}},
+                         AtRateCase{"Frame24At25Stays", fps25, {1, 2, 3, 24}, {1, 2, 3, 24}},
+                         AtRateCase{"Frame29At30Stays", fps30, {1, 2, 3, 29}, {1, 2, 3, 29}},
+                         AtRateCase{"NegativeFrame", fps25, {1, 2, 3, -4}, {1, 2, 3, 0}},
+                         AtRateCase{"DroppedFrame0", dropFrame, {0, 1, 0, 0}, {0, 1, 0, 2}},
+                         AtRateCase{"DroppedFrame1", dropFrame, {0, 1, 0, 1}, {0, 1, 0, 2}},
+                         AtRateCase{"DroppedInMinute59", dropFrame, {23, 59, 0, 1}, {23, 59, 0, 2}},
+                         AtRateCase{"Minute10Kept", dropFrame, {0, 10, 0, 0}, {0, 10, 0, 0}},
+                         AtRateCase{"Frame2Kept", dropFrame, {0, 1, 0, 2}, {0, 1, 0, 2}},
+                         AtRateCase{"NoDropAt2997", fps2997, {0, 1, 0, 0}, {0, 1, 0, 0}},
+                         AtRateCase{"Frame29AtDropFrame", dropFrame, {0, 1, 59, 29}, {0, 1, 59, 29}},
+                         AtRateCase{"Frame35AtDropFrame", dropFrame, {0, 1, 0, 35}, {0, 1, 0, 29}}),
+        CaseName{});
 } // namespace

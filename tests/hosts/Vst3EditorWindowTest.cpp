@@ -9,16 +9,11 @@
 #include "XScreenshot.h"
 #include "XWindows.h"
 
+#include "support/PendingMessages.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-
-namespace juce
-{
-    // JUCE's message loop on Linux calls this for each message; the tests have
-    // no loop of their own running.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -34,9 +29,7 @@ namespace
         return waitUntil (
             [&]
             {
-                while (juce::dispatchNextMessageOnSystemQueue (true))
-                {
-                }
+                deliverPendingMessages();
 
                 return condition();
             },

@@ -45,7 +45,7 @@ namespace
         setInteger (plugin, "Point IN Hours", t.hours, 23);
         setInteger (plugin, "Point IN Minutes", t.minutes, 59);
         setInteger (plugin, "Point IN Seconds", t.seconds, 59);
-        setInteger (plugin, "Point IN Frames", t.frames, 24);
+        setInteger (plugin, "Point IN Frames", t.frames, 29);
     }
 
     /** Runs the hosted plug-in block by block and keeps what it sends. */
@@ -121,7 +121,7 @@ namespace
         ASSERT_NE (description, nullptr) << "no plug-in found in " << TOVI_VST3_BUNDLE;
         EXPECT_EQ (description->name, "Tovi LTC Generator");
         EXPECT_EQ (description->manufacturerName, "TOVI-SOFTWARE");
-        EXPECT_EQ (description->version, "1.0.0");
+        EXPECT_EQ (description->version, "1.1.0");
         EXPECT_EQ (description->pluginFormatName, "VST3");
         EXPECT_TRUE (description->isInstrument);
         EXPECT_EQ (description->numInputChannels, 0);
@@ -152,7 +152,7 @@ namespace
         EXPECT_FALSE (plugin->checkBusesLayoutSupported ({{}, {juce::AudioChannelSet::mono()}}));
         EXPECT_FALSE (plugin->checkBusesLayoutSupported ({{}, {juce::AudioChannelSet::create5point1()}}));
 
-        // What a DAW offers for automation: our seven parameters, in order,
+        // What a DAW offers for automation: our parameters, in order,
         // besides the bypass switch that the VST3 wrapper adds.
         // JUCE's VST3 wrapper declares steps only for discrete parameters, so
         // hosts see the integer ones as continuous (numSteps 0 stands for
@@ -170,10 +170,13 @@ namespace
             {"Point IN Hours", 0, 5.0f / 23.0f, "0", "23"},
             {"Point IN Minutes", 0, 0.0f, "0", "59"},
             {"Point IN Seconds", 0, 0.0f, "0", "59"},
-            {"Point IN Frames", 0, 0.0f, "0", "24"},
+            {"Point IN Frames", 0, 0.0f, "0", "29"},
             {"LTC Run", 2, 0.0f, "Off", "On"},
             {"Timecode Preset", 0, 0.0f, "0", "127"},
             {"Expected Host Sample Rate", 3, 0.0f, "AUTO", "48 kHz"},
+            {"Frame Rate", 6, 0.4f, "23.976", "30"},
+            {"Output Level", 0, 33.9794f / 40.0f, "-40.0 dB", "0.0 dB"},
+            {"User Bits", 3, 0.0f, "Off", "Date"},
         };
 
         std::vector<juce::AudioProcessorParameter*> automatable;
@@ -361,7 +364,7 @@ namespace
             {"Point IN Hours", 7.0f / 23.0f},
             {"Point IN Minutes", 6.0f / 59.0f},
             {"Point IN Seconds", 5.0f / 59.0f},
-            {"Point IN Frames", 4.0f / 24.0f},
+            {"Point IN Frames", 4.0f / 29.0f},
             {"LTC Run", 1.0f},
             {"Timecode Preset", 5.0f / 127.0f},
             {"Expected Host Sample Rate", 1.0f},

@@ -110,7 +110,12 @@ lv2_preset="$(sed 's/%20/ /g' <<<"${lv2_preset#file://}")"
 "$lv2_tool" check "$lv2_preset" "$point_in" 0 RATE_EXPECT=2 "${slots[@]}"
 [ "$(result open.log "preset VST3")" = "VST3-S:ABCDEF019182FAEB546F766954764C67:reopened" ] \
     || fail "the VST3 preset is $(result open.log "preset VST3")"
-"$vst3_tool" check "$HOME/.vst3/presets/TOVI-SOFTWARE/Tovi LTC Generator/reopened.vstpreset" "$point_in" 1 \
+# The VST3's Point IN Frames is the one value that reads differently: Ardour
+# keeps it as 0.5 (12 of 1.0.0's 0 ... 24), which in today's 0 ... 29 is 14.5,
+# and the plug-in rounds that half to the even 14. Its automation's 1.0 (24)
+# is 29 now, which 25 fps sends as its last frame, 24, as before.
+vst3_point_in="07:08:09:14"
+"$vst3_tool" check "$HOME/.vst3/presets/TOVI-SOFTWARE/Tovi LTC Generator/reopened.vstpreset" "$vst3_point_in" 1 \
     RATE_EXPECT=2 "${slots[@]}"
 
 # The renders. Automated, Point IN Frames is 12 until 4 s and 24 after it;
@@ -129,6 +134,6 @@ slot127="${slots[126]#*=}"
 block=8192
 change() { echo "$(($1 - block))~$(($1 + block))"; }
 "$checker" "$(result open.log "render VST3 left")" "$(result open.log "render VST3 right")" \
-    "0-48000@running" "48000-$(change 192000)@$point_in" "$(change 192000)-240000@07:08:09:24" \
+    "0-48000@running" "48000-$(change 192000)@$vst3_point_in" "$(change 192000)-240000@07:08:09:24" \
     "240000-$(change 384000)@07:08:09:24" "$(change 384000)-432000@$slot2" \
     "432000-$(change 576000)@$slot2" "$(change 576000)-624000@$slot127" "624000-768000@$slot127"

@@ -2,7 +2,7 @@
 # Checks the built LV2 bundle as LV2 hosts see it: lilv's lv2ls finds it,
 # lv2info describes the plug-in and its ports (one MIDI input, two audio
 # outputs forming the stereo group "LTC Output", no audio input), and the
-# bundle's data, read with the RDF parser LV2 hosts use, declares the seven
+# bundle's data, read with the RDF parser LV2 hosts use, declares the ten
 # parameters with their names, ranges and defaults.
 #
 # Usage: lv2-bundle-description.sh BUNDLE.lv2
@@ -71,7 +71,7 @@ expect_line "$triples" "^$(subject output_group_1) <${lv2core}name> \"LTC Output
 expect_line "$triples" "^<$uri> <http://lv2plug.in/ns/ext/port-groups#mainOutput> $(subject output_group_1) \.$" "main output"
 
 writable="$(grep -c "^<$uri> <http://lv2plug.in/ns/ext/patch#writable> " <<<"$triples" || true)"
-[ "$writable" -eq 7 ] || fail "the plug-in declares $writable writable parameters, not 7"
+[ "$writable" -eq 10 ] || fail "the plug-in declares $writable writable parameters, not 10"
 
 # id | name | minimum | maximum | default
 while IFS='|' read -r id name minimum maximum default; do
@@ -86,10 +86,13 @@ done <<'TABLE'
 HOURS|Point IN Hours|0|23|5
 MINUTES|Point IN Minutes|0|59|0
 SECONDS|Point IN Seconds|0|59|0
-FRAMES|Point IN Frames|0|24|0
+FRAMES|Point IN Frames|0|29|0
 RUN|LTC Run|0|1|0
 PRESET|Timecode Preset|0|127|0
 RATE_EXPECT|Expected Host Sample Rate|0|2|0
+FRAME_RATE|Frame Rate|0|5|2
+LEVEL|Output Level|-40|0|-6.0206
+USER_BITS|User Bits|0|2|0
 TABLE
 
 if [ "$failures" -ne 0 ]; then
@@ -97,4 +100,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$info"
     exit 1
 fi
-echo "lv2ls lists $uri; lv2info shows MIDI in, two audio outputs; seven parameters declared"
+echo "lv2ls lists $uri; lv2info shows MIDI in, two audio outputs; ten parameters declared"

@@ -26,16 +26,19 @@ namespace
             { "HOURS", "Point IN Hours", 0, 23, 5 },
             { "MINUTES", "Point IN Minutes", 0, 59, 0 },
             { "SECONDS", "Point IN Seconds", 0, 59, 0 },
-            { "FRAMES", "Point IN Frames", 0, 24, 0 },
+            { "FRAMES", "Point IN Frames", 0, 29, 0 },
             { "RUN", "LTC Run", 0, 1, 0 },
             { "PRESET", "Timecode Preset", 0, 127, 0 },
             { "RATE_EXPECT", "Expected Host Sample Rate", 0, 2, 0 },
+            { "FRAME_RATE", "Frame Rate", 0, 5, 2 },
+            { "LEVEL", "Output Level", -40, 0, -6.0206f },
+            { "USER_BITS", "User Bits", 0, 2, 0 },
         };
 
         const auto& all = processor.getParameters();
-        ASSERT_EQ (all.size(), 7);
+        ASSERT_EQ (all.size(), 10);
 
-        for (int i = 0; i < 7; ++i)
+        for (int i = 0; i < 10; ++i)
         {
             const auto& e = expected[i];
             auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
@@ -44,9 +47,9 @@ namespace
             EXPECT_EQ (p->getName (100), e.name);
             EXPECT_EQ (p->getNormalisableRange().start, e.minValue) << e.id;
             EXPECT_EQ (p->getNormalisableRange().end, e.maxValue) << e.id;
-            EXPECT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue) << e.id;
-            EXPECT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
-            EXPECT_EQ (p->getVersionHint(), 1) << e.id;
+            EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue) << e.id;
+            EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
+            EXPECT_EQ (p->getVersionHint(), i < 7 ? 1 : 2) << e.id;
             EXPECT_TRUE (p->isAutomatable());
             EXPECT_FALSE (p->isMetaParameter());
             EXPECT_EQ (p->getLabel(), "");
@@ -59,6 +62,20 @@ namespace
         for (int i = 0; i < 4; ++i)
             EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[i]), nullptr);
         EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (all[5]), nullptr);
+
+        auto* frameRate = dynamic_cast<juce::AudioParameterChoice*> (all[7]);
+        ASSERT_NE (frameRate, nullptr);
+        EXPECT_EQ (frameRate->choices, (juce::StringArray { "23.976", "24", "25", "29.97 DF", "29.97", "30" }));
+        auto* userBits = dynamic_cast<juce::AudioParameterChoice*> (all[9]);
+        ASSERT_NE (userBits, nullptr);
+        EXPECT_EQ (userBits->choices, (juce::StringArray { "Off", "Fixed", "Date" }));
+
+        auto* level = dynamic_cast<juce::AudioParameterFloat*> (all[8]);
+        ASSERT_NE (level, nullptr);
+        auto& asHostSees = static_cast<juce::AudioProcessorParameter&> (*level);
+        EXPECT_EQ (asHostSees.getText (level->convertTo0to1 (-18.0f), 100), "-18.0 dB");
+        EXPECT_EQ (asHostSees.getText (asHostSees.getDefaultValue(), 100), "-6.0 dB");
+        EXPECT_FLOAT_EQ (asHostSees.getValueForText ("-18.0 dB"), level->convertTo0to1 (-18.0f));
     }
 
     // The name, MIDI in and out, the bus, the tail and the sample size reach
@@ -105,7 +122,7 @@ namespace
     TEST (ProcessorIdentity, ConstructedStateBeforeAnyPrepare)
     {
         GeneratorProcessor processor;
-        EXPECT_EQ (processor.displayFrameNumber.load(), 0);
+        EXPECT_EQ (processor.getShownFrameNumber(), 0);
         EXPECT_FALSE (processor.isGenerating.load());
         EXPECT_EQ (processor.hostSampleRate.load(), 0.0);
         for (auto& slot : processor.presetSlots)
@@ -149,7 +166,7 @@ namespace
     TEST (ProcessorPrepare, PublishesThePointInAndKeepsTheHostRate)
     {
         ProcessorHarness h (44100.0);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
         EXPECT_EQ (h.processor.hostSampleRate.load(), 44100.0);
 
         for (auto rate : { 4000.0, 0.0, -1.0, 1.0e12, std::numeric_limits<double>::infinity() })
@@ -188,7 +205,7 @@ namespace
 
         h.processor.prepareToPlay (48000.0, 512);
         EXPECT_FALSE (h.processor.isGenerating.load());
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 180'000);
     }
 
     //==============================================================================
@@ -277,7 +294,7 @@ namespace
             for (int i = 0; i < 256; ++i)
                 ASSERT_EQ (block.getSample (0, i), wanted.getSample (0, i)) << c.normalised << ", sample " << i;
 
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), frameNumberFromTimecode (expected)) << c.normalised;
+            EXPECT_EQ (h.processor.getShownFrameNumber(), frameNumberFromTimecode (expected)) << c.normalised;
         }
     }
 
@@ -291,11 +308,11 @@ namespace
         EXPECT_EQ (block.getSample (0, 0), 0.5f);
         EXPECT_EQ (block.getSample (1, 0), 0.5f);
         EXPECT_TRUE (h.processor.isGenerating.load());
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
 
         // Two frames later the display has moved on with the generator.
         h.process (4000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'002);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'002);
     }
 
     TEST (ProcessorRun, RunOffStopsAtTheNextBlockAndDisplayFollowsTheTarget)
@@ -311,12 +328,12 @@ namespace
             EXPECT_EQ (block.getMagnitude (0, 512), 0.0f);
             EXPECT_EQ (block.getMagnitude (1, 0, 512), 0.0f);
             EXPECT_FALSE (h.processor.isGenerating.load());
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+            EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
         }
 
         h.set (ParamIds::seconds, 30.0f);
         h.process (16);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'750);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'750);
     }
 
     TEST (ProcessorRun, StartsOverWhenTheTargetChangesButNotForAnEqualTime)
@@ -331,43 +348,43 @@ namespace
 
         h.set (ParamIds::run, 1.0f);
         h.process (10'000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'005);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'005);
 
         // A Point IN change restarts at the new time, and changing it back does so again.
         h.set (ParamIds::minutes, 1.0f);
         auto block = h.process (512);
         EXPECT_EQ (block.getSample (0, 0), 0.5f);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 451'500);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 451'500);
         h.process (10'000);
         h.set (ParamIds::minutes, 0.0f);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000);
 
         // Selecting a filled preset restarts at its time.
         h.process (10'000);
         h.set (ParamIds::preset, 1.0f);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'000);
         h.process (10'000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'005);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'005);
 
         // Another preset with the same time does not interrupt the running code.
         h.set (ParamIds::preset, 2.0f);
         h.process (2'000);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'006);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'006);
 
         // Saving into the selected preset changes the target at once.
         h.setPointIn ({ 3, 0, 0, 0 });
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 90'006);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 90'006);
         h.processor.savePointInToPreset (2);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 270'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 270'000);
 
         // A preset holding another time restarts there.
         h.set (ParamIds::preset, 3.0f);
         h.process (512);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), 180'000);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), 180'000);
     }
 
     // Blocks of no samples, of no channels, of one channel, and with a MIDI
@@ -412,7 +429,7 @@ namespace
 
             EXPECT_TRUE (h.processor.isGenerating.load());
             // One frame is 1,920 samples at 48 kHz.
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), 450'000 + samplesSent / 1920) << samplesSent;
+            EXPECT_EQ (h.processor.getShownFrameNumber(), 450'000 + samplesSent / 1920) << samplesSent;
         }
     }
 

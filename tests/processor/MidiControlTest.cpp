@@ -103,7 +103,7 @@ namespace
 
         if (! c.generatingAfter)
         {
-            EXPECT_EQ (h.processor.displayFrameNumber.load(), frameNumberFromTimecode (target));
+            EXPECT_EQ (h.processor.getShownFrameNumber(), frameNumberFromTimecode (target));
         }
     }
 

@@ -178,7 +178,7 @@ namespace
             if (h.processor.isGenerating.load() != model.running())
                 return fault.str() + "isGenerating differs";
 
-            if (h.processor.displayFrameNumber.load() != model.displayedFrame())
+            if (h.processor.getShownFrameNumber() != model.displayedFrame())
                 return fault.str() + "displayFrameNumber differs";
         }
 

@@ -2,6 +2,7 @@
 // binary replaces the global allocation functions and pthread's mutex lock
 // with counting versions that are armed only around processBlock.
 
+#include "engine/LtcGenerator.h"
 #include "support/FakePlayHead.h"
 #include "support/ProcessorHarness.h"
 
@@ -97,6 +98,26 @@ namespace
         return { allocations, locks };
     }
 
+    /** Blocks without MIDI, each counted, and the sums over all of them. */
+    struct CountedBlocks
+    {
+        explicit CountedBlocks (GeneratorProcessor& p) : processor (p) {}
+
+        GeneratorProcessor& processor;
+        juce::AudioBuffer<float> buffer { 2, 1024 };
+        juce::MidiBuffer midi;
+        long allocations = 0, locks = 0, blocks = 0;
+
+        void run (int numSamples)
+        {
+            buffer.setSize (2, numSamples, false, false, true);
+            const auto c = processCounted (processor, buffer, midi);
+            allocations += c.allocations;
+            locks += c.locks;
+            ++blocks;
+        }
+    };
+
     TEST (RealtimeSafety, TheCountersSeeWhatTheyShould)
     {
         // Guards against a counter that can never fire.
@@ -116,18 +137,8 @@ namespace
     {
         ProcessorHarness h (44100.0, 1024);
         h.processor.presetSlots[2].store (90'000);
-        juce::AudioBuffer<float> buffer (2, 1024);
-        juce::MidiBuffer midi;
-        long totalAllocations = 0, totalLocks = 0, blocks = 0;
-
-        auto run = [&] (int numSamples)
-        {
-            buffer.setSize (2, numSamples, false, false, true);
-            const auto c = processCounted (h.processor, buffer, midi);
-            totalAllocations += c.allocations;
-            totalLocks += c.locks;
-            ++blocks;
-        };
+        CountedBlocks counted (h.processor);
+        const auto run = [&counted] (int numSamples) { counted.run (numSamples); };
 
         for (int i = 0; i < 50; ++i) run (512);      // stopped
         h.set (ParamIds::run, 1.0f);
@@ -139,8 +150,40 @@ namespace
         h.set (ParamIds::run, 0.0f);
         for (int i = 0; i < 20; ++i) run (1024);     // stopping
 
-        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
-        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
+    }
+
+    // Every frame rate, a change of rate while running (into and out of
+    // drop-frame, at labels the new rate lacks), the level, and user bits
+    // fixed and as a date across midnight.
+    TEST (RealtimeSafety, RatesLevelsAndUserBitsNeitherAllocateNorLock)
+    {
+        ProcessorHarness h (48000.0, 1024);
+        h.processor.setFixedUserBits (0x12345678);
+        h.processor.setUserBitsDate ({ 2030, 12, 31 });
+        h.setPointIn ({ 23, 59, 58, 27 });
+        CountedBlocks counted (h.processor);
+        const auto run = [&counted] (int numSamples) { counted.run (numSamples); };
+
+        h.set (ParamIds::run, 1.0f);
+
+        for (int rate = 0; rate < FrameRateChoice::numChoices; ++rate)
+        {
+            h.set (ParamIds::frameRate, (float) rate);
+            h.set (ParamIds::level, -40.0f + 7.0f * (float) rate);
+            h.set (ParamIds::userBits, (float) (rate % 3));
+            for (int i = 0; i < 40; ++i) run (1 + (i * 53) % 1024);
+        }
+
+        h.set (ParamIds::run, 0.0f);
+        run (512);
+        h.set (ParamIds::frameRate, (float) FrameRateChoice::fps29_97DropFrame);
+        h.set (ParamIds::run, 1.0f);                 // a start at a drop-frame rate, across midnight
+        for (int i = 0; i < 100; ++i) run (1 + (i * 97) % 1024);
+
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
     }
 
     // The MIDI and transport paths: notes that start and stop the code, a
@@ -152,10 +195,9 @@ namespace
         ProcessorHarness h (48000.0, 1024);
         FakePlayHead playHead (FakePlayHead::Mode::playing);
         h.processor.setPlayHead (&playHead);
-        juce::AudioBuffer<float> buffer (2, 1024);
-        juce::MidiBuffer midi;
+        CountedBlocks counted (h.processor);
+        auto& midi = counted.midi;
         midi.ensureSize (4096);
-        long totalAllocations = 0, totalLocks = 0, blocks = 0;
 
         using M = juce::MidiMessage;
 
@@ -238,12 +280,7 @@ namespace
 
             playHead.mode = step.transport;
             h.set (ParamIds::run, step.run);
-            buffer.setSize (2, 1024, false, false, true);
-
-            const auto c = processCounted (h.processor, buffer, midi);
-            totalAllocations += c.allocations;
-            totalLocks += c.locks;
-            ++blocks;
+            counted.run (1024);
 
             // The step did what it says, so the counts cover that path.
             EXPECT_EQ (h.processor.isGenerating.load(), step.generatingAfter) << step.what;
@@ -251,7 +288,57 @@ namespace
         }
 
         h.processor.setPlayHead (nullptr);
-        EXPECT_EQ (totalAllocations, 0) << "over " << blocks << " blocks";
-        EXPECT_EQ (totalLocks, 0) << "over " << blocks << " blocks";
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
+    }
+
+    // The generator's own calls that the block path makes at any frame rate:
+    // a change of format while running (which lands mid-block, into rates
+    // whose frames the table can and cannot hold) or stopped, and of level.
+    TEST (RealtimeSafety, RateAndLevelChangesNeitherAllocateNorLock)
+    {
+        const TimecodeFormat formats[] = {{FrameRate::fps23_976, false}, {FrameRate::fps24, false}, {},
+                                          {FrameRate::fps29_97, true}, {FrameRate::fps29_97, false},
+                                          {FrameRate::fps30, false}};
+
+        for (const double rate : {44100.0, 48000.0, 400000.0})
+        {
+            auto generator = std::make_unique<LtcGenerator>();
+            generator->prepare (rate);
+            juce::AudioBuffer<float> buffer (2, 1024);
+            long totalAllocations = 0, totalLocks = 0;
+
+            {
+                Armed scope;
+                generator->startGenerator ({ 23, 59, 50, 0 });
+
+                for (int i = 0; i < 600; ++i)
+                {
+                    if (i % 5 == 0)
+                    {
+                        LtcFrameFormat format;
+                        format.timecode = formats[(size_t) (i / 5) % std::size (formats)];
+                        format.userBits = (i / 5) % 2 == 0 ? 0x00241231u : 0x12345678u;
+                        format.userBitsHoldDate = (i / 5) % 2 == 0;
+                        generator->changeFrameFormatAtNextFrame (format);
+                        generator->setLevel ((float) (i % 7) / 7.0f);
+                    }
+
+                    if (i == 300)
+                        generator->stopGenerator();
+
+                    if (i == 320)
+                        generator->startGenerator ({ 10, 0, 0, 0 });
+
+                    generator->renderSamples (buffer, 0, 1 + (i * 37) % 1024);
+                }
+
+                totalAllocations = allocations;
+                totalLocks = locks;
+            }
+
+            EXPECT_EQ (totalAllocations, 0) << rate;
+            EXPECT_EQ (totalLocks, 0) << rate;
+        }
     }
 }

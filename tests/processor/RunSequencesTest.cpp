@@ -17,6 +17,8 @@
 #include "support/RunIntervals.h"
 #include "support/UnsortedMidi.h"
 
+#include "engine/TimecodeCounting.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -88,6 +90,39 @@ namespace
         return midi;
     }
 
+    /** Fills slots 3, 4 and 9, then plays the blocks through the processor as
+        a host would, with each block's settings and transport, and hands each
+        rendered block with its events to eachBlock.
+    */
+    template <typename EachBlock>
+    void playBlocks (ProcessorHarness& h, const std::vector<Block>& blocks, EachBlock&& eachBlock)
+    {
+        for (const auto& [number, time] : {std::pair{3, slot3}, std::pair{4, slot3}, std::pair{9, slot9}})
+        {
+            h.setPointIn (time);
+            h.processor.savePointInToPreset (number);
+        }
+
+        FakePlayHead playing (FakePlayHead::Mode::playing), stopped (FakePlayHead::Mode::stopped),
+            noPosition (FakePlayHead::Mode::noPosition);
+
+        for (const auto& b : blocks)
+        {
+            h.setPointIn ({1, b.minutes, 0, 0});
+            h.set (ParamIds::run, b.run ? 1.0f : 0.0f);
+            h.set (ParamIds::preset, (float)b.preset);
+            h.processor.setPlayHead (b.transport == Transport::none      ? nullptr
+                                     : b.transport == Transport::playing ? &playing
+                                     : b.transport == Transport::stopped ? &stopped
+                                                                         : &noPosition);
+
+            const auto events = toBuffer (b.events);
+            eachBlock (b, events, h.process (b.numSamples, events));
+        }
+
+        h.processor.setPlayHead (nullptr);
+    }
+
     void PrintTo (const SequenceCase& c, std::ostream* out) { *out << c.name; }
 
     class RunSequences : public testing::TestWithParam<SequenceCase>
@@ -127,33 +162,14 @@ namespace
         ProcessorHarness h (rate, 4096);
         RunRulesFollower follower (rate);
         follower.slots = slots();
-
-        for (const auto& [number, time] : {std::pair{3, slot3}, std::pair{4, slot3}, std::pair{9, slot9}})
-        {
-            h.setPointIn (time);
-            h.processor.savePointInToPreset (number);
-        }
-
-        FakePlayHead playing (FakePlayHead::Mode::playing), stopped (FakePlayHead::Mode::stopped),
-            noPosition (FakePlayHead::Mode::noPosition);
         std::vector<float> sent, followed;
+        bool channelsAgree = true;
 
-        for (const auto& b : c.blocks)
+        playBlocks (h, c.blocks, [&] (const Block& b, const juce::MidiBuffer& events, const juce::AudioBuffer<float>& block)
         {
-            h.setPointIn ({1, b.minutes, 0, 0});
-            h.set (ParamIds::run, b.run ? 1.0f : 0.0f);
-            h.set (ParamIds::preset, (float)b.preset);
-            h.processor.setPlayHead (b.transport == Transport::none      ? nullptr
-                                     : b.transport == Transport::playing ? &playing
-                                     : b.transport == Transport::stopped ? &stopped
-                                                                         : &noPosition);
-
-            const auto events = toBuffer (b.events);
-            const auto block = h.process (b.numSamples, events);
-
             for (int i = 0; i < b.numSamples; ++i)
             {
-                ASSERT_EQ (block.getSample (0, i), block.getSample (1, i));
+                channelsAgree = channelsAgree && block.getSample (0, i) == block.getSample (1, i);
                 sent.push_back (block.getSample (0, i));
             }
 
@@ -162,9 +178,9 @@ namespace
             follower.pointIn = {1, b.minutes, 0, 0};
             const auto part = follower.block (b.numSamples, events, b.transport);
             followed.insert (followed.end(), part.begin(), part.end());
-        }
+        });
 
-        h.processor.setPlayHead (nullptr);
+        ASSERT_TRUE (channelsAgree);
 
         for (size_t i = 0; i < expected.size(); ++i)
         {
@@ -173,13 +189,13 @@ namespace
         }
 
         EXPECT_EQ (h.processor.isGenerating.load(), c.generatingAfter);
-        EXPECT_EQ (h.processor.displayFrameNumber.load(), c.shownAfter);
+        EXPECT_EQ (h.processor.getShownFrameNumber(), c.shownAfter);
         EXPECT_EQ (follower.running(), c.generatingAfter);
         EXPECT_EQ (follower.displayedFrame(), c.shownAfter);
     }
 
     // clang-format off
-    INSTANTIATE_TEST_SUITE_P (Cases, RunSequences, testing::Values (
+    const auto sequenceCases = testing::Values (
         SequenceCase { "NoteHeldAcrossBlocksRunsUntilItsRelease",
                        { { 512, { { 100, on (60) } } }, { 512, {} }, { 512, { { 200, off (60) } } } },
                        { { 100, 1224, pointIn } }, false, 90000 },
@@ -252,7 +268,72 @@ namespace
                        { { 0, 1536, pointIn } }, true, 90000 },
         SequenceCase { "EmptyBlocksCarryTheirEvents",
                        { { 0, { { 0, on (60) } } }, { 300, {} }, { 0, { { 0, off (60) } } }, { 200, {} } },
-                       { { 0, 300, pointIn } }, false, 90000 }),
-        CaseName{});
+                       { { 0, 300, pointIn } }, false, 90000 });
     // clang-format on
+
+    INSTANTIATE_TEST_SUITE_P (Cases, RunSequences, sequenceCases, CaseName{});
+
+    /** What the runs sound like at another frame rate: each run renders from
+        its time (moved where the rate lacks it) with the engine, whose signal
+        at every rate the decoding tests prove against libltc.
+    */
+    std::vector<float> renderRunsAtRate (const std::vector<RunInterval>& runs, int64_t numSamples, int rateChoice)
+    {
+        std::vector<float> out ((size_t) numSamples, 0.0f);
+        const auto format = FrameRateChoice::timecodeFormat (rateChoice);
+
+        for (const auto& run : runs)
+        {
+            LtcGenerator generator;
+            LtcFrameFormat frameFormat;
+            frameFormat.timecode = format;
+            generator.changeFrameFormatAtNextFrame (frameFormat);
+            generator.prepare (rate);
+            generator.startGenerator (timecodeAtRate (run.from, format));
+            const auto length = (int) (std::min (run.end, numSamples) - run.start);
+            juce::AudioBuffer<float> buffer (1, std::max (length, 1));
+            generator.renderSamplesPerSample (buffer, 0, length);
+            std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + length, out.begin() + run.start);
+        }
+
+        return out;
+    }
+
+    class RunSequencesAtEveryRate : public testing::TestWithParam<SequenceCase>
+    {
+    };
+
+    // The same rules at every other frame rate: LTC runs in the same
+    // stretches, each from its time at that rate.
+    TEST_P (RunSequencesAtEveryRate, LtcRunsInTheSameStretches)
+    {
+        const auto& c = GetParam();
+        int64_t total = 0;
+
+        for (const auto& b : c.blocks)
+            total += b.numSamples;
+
+        for (int rateChoice = 0; rateChoice < FrameRateChoice::numChoices; ++rateChoice)
+        {
+            if (rateChoice == FrameRateChoice::fps25)
+                continue;
+
+            SCOPED_TRACE ("FRAME_RATE " + std::to_string (rateChoice));
+            const auto expected = renderRunsAtRate (c.runs, total, rateChoice);
+
+            ProcessorHarness h (rate, 4096);
+            h.set (ParamIds::frameRate, (float) rateChoice);
+            std::vector<float> sent;
+
+            playBlocks (h, c.blocks, [&sent] (const Block& b, const juce::MidiBuffer&, const juce::AudioBuffer<float>& block)
+            { sent.insert (sent.end(), block.getReadPointer (0), block.getReadPointer (0) + b.numSamples); });
+
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ (sent[i], expected[i]) << "sample " << i;
+
+            EXPECT_EQ (h.processor.isGenerating.load(), c.generatingAfter);
+        }
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Cases, RunSequencesAtEveryRate, sequenceCases, CaseName{});
 } // namespace

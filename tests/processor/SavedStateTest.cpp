@@ -7,18 +7,6 @@
 
 namespace
 {
-    juce::MemoryBlock saveState (GeneratorProcessor& p)
-    {
-        juce::MemoryBlock block;
-        p.getStateInformation (block);
-        return block;
-    }
-
-    void restore (GeneratorProcessor& p, const juce::MemoryBlock& block)
-    {
-        p.setStateInformation (block.getData(), (int) block.getSize());
-    }
-
     std::vector<int32_t> slotsOf (const GeneratorProcessor& p)
     {
         std::vector<int32_t> v;
@@ -68,12 +56,16 @@ namespace
         const auto xml = juce::parseXML (juce::String (text));
         ASSERT_NE (xml, nullptr);
         EXPECT_TRUE (xml->hasTagName ("TOVI_LTC_GEN"));
-        ASSERT_EQ (xml->getNumAttributes(), 127);
+        ASSERT_EQ (xml->getNumAttributes(), 129);
         for (int n = 1; n <= 127; ++n)
         {
             EXPECT_EQ (xml->getAttributeName (n - 1), "TOVI_PRESET_" + juce::String (n));
             EXPECT_EQ (xml->getAttributeValue (n - 1), "-1");
         }
+        EXPECT_EQ (xml->getAttributeName (127), "TOVI_USER_BITS");
+        EXPECT_EQ (xml->getAttributeValue (127), "00000000");
+        EXPECT_EQ (xml->getAttributeName (128), "TOVI_DATE");
+        EXPECT_EQ (xml->getAttributeValue (128), "2000-01-01");
 
         juce::StringArray ids;
         for (auto* child : xml->getChildIterator())
@@ -83,7 +75,8 @@ namespace
             ids.add (child->getStringAttribute ("id"));
         }
         ids.sort (false);
-        EXPECT_EQ (ids, (juce::StringArray { "FRAMES", "HOURS", "MINUTES", "PRESET", "RATE_EXPECT", "RUN", "SECONDS" }));
+        EXPECT_EQ (ids, (juce::StringArray { "FRAMES", "FRAME_RATE", "HOURS", "LEVEL", "MINUTES", "PRESET", "RATE_EXPECT",
+                                                  "RUN", "SECONDS", "USER_BITS" }));
     }
 
     TEST (SavedState, SavedSlotValuesAppearUnderTheirKeys)
@@ -459,6 +452,37 @@ namespace
         EXPECT_EQ (p.parameters.getRawParameterValue ("RATE_EXPECT")->load(), 2.0f);
         EXPECT_EQ (p.parameters.getRawParameterValue ("RUN")->load(), 1.0f);
 
-        EXPECT_EQ (saveState (p), fixture);
+        // Saved again, it holds every attribute and parameter of the fixture
+        // with its value, and besides them only what later versions added,
+        // at their defaults.
+        const auto xmlOf = [] (const juce::MemoryBlock& b)
+        { return juce::AudioProcessor::getXmlFromBinary (b.getData(), (int) b.getSize()); };
+        const auto before = xmlOf (fixture);
+        const auto after = xmlOf (saveState (p));
+        ASSERT_NE (before, nullptr);
+        ASSERT_NE (after, nullptr);
+
+        juce::StringPairArray added;
+        for (int i = 0; i < after->getNumAttributes(); ++i)
+            if (! before->hasAttribute (after->getAttributeName (i)))
+                added.set (after->getAttributeName (i), after->getAttributeValue (i));
+            else
+                EXPECT_EQ (after->getAttributeValue (i), before->getStringAttribute (after->getAttributeName (i)));
+
+        for (int i = 0; i < before->getNumAttributes(); ++i)
+            EXPECT_TRUE (after->hasAttribute (before->getAttributeName (i))) << before->getAttributeName (i);
+
+        for (auto* param : after->getChildIterator())
+        {
+            const auto id = param->getStringAttribute ("id");
+            if (auto* old = before->getChildByAttribute ("id", id))
+                EXPECT_EQ (param->getStringAttribute ("value"), old->getStringAttribute ("value")) << id;
+            else
+                added.set (id, param->getStringAttribute ("value"));
+        }
+
+        EXPECT_EQ (after->getNumChildElements(), before->getNumChildElements() + 3);
+        EXPECT_EQ (added.getDescription(), "TOVI_USER_BITS = 00000000, TOVI_DATE = 2000-01-01, FRAME_RATE = 2.0, "
+                                           "LEVEL = -6.020599365234375, USER_BITS = 0.0, ");
     }
 }

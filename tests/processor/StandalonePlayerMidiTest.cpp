@@ -16,11 +16,17 @@
 #include "support/FakeAudioDevice.h"
 #include "support/FakePlayHead.h"
 #include "support/LtcDecoding.h"
+#include "support/RateCounting.h"
+#include "support/ScratchFolder.h"
+#include "support/CaseName.h"
 #include "support/WrapperTypeScope.h"
 
 #include "processor/GeneratorProcessor.h"
 #include "support/ParameterValues.h"
 
+#include "engine/TimecodeCounting.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
 #include <gtest/gtest.h>
@@ -165,7 +171,8 @@ namespace
 
     int64_t nanosecondsAt (int64_t sample) { return startNanoseconds + sample * 1'000'000'000 / (int64_t)sampleRate; }
 
-    Recording record (const PlayerCase& c, Wrapper wrapper)
+    Recording record (const PlayerCase& c, Wrapper wrapper, const Timecode& pointIn = target,
+                      int frameRateChoice = FrameRateChoice::fps25)
     {
         const WrapperTypeScope scope (wrapper == Wrapper::standalone ? juce::AudioProcessor::wrapperType_Standalone
                                                                      : juce::AudioProcessor::wrapperType_VST3);
@@ -175,7 +182,8 @@ namespace
         if (wrapper == Wrapper::pluginWithStoppedTransport)
             processor.setPlayHead (&stoppedTransport);
 
-        setPointInValue (processor, target);
+        setPointInValue (processor, pointIn);
+        setParameterValue (processor, ParamIds::frameRate, (float) frameRateChoice);
         setParameterValue (processor, ParamIds::run, c.runOn ? 1.0f : 0.0f);
 
         // The collector reads the clock when the device starts and at every
@@ -455,4 +463,102 @@ namespace
             return std::get<0> (testInfo.param).name +
                    (std::get<1> (testInfo.param) == Wrapper::standalone ? "_Standalone" : "_PluginStoppedTransport");
         });
+
+    //==============================================================================
+    // Every frame rate through the application's own audio path: a note held
+    // for ten minutes, read back by libltc and by tovi-ltc check.
+    struct RateRun
+    {
+        const char* name;
+        TestRate rate;
+        Timecode start; // the Point IN
+        Timecode sent;  // the first frame's label at that rate
+        double seconds; // the note's length
+    };
+
+    class StandalonePlayerAtEveryRate : public testing::TestWithParam<RateRun>
+    {
+    };
+
+    /** What `tovi-ltc check --json` says of a WAV file. */
+    juce::var checkReport (const juce::File& wav)
+    {
+        juce::ChildProcess tool;
+
+        if (! tool.start (juce::StringArray { TOVI_LTC_PATH, "check", "--json", wav.getFullPathName() }))
+            return {};
+
+        return juce::JSON::parse (tool.readAllProcessOutput());
+    }
+
+    TEST_P (StandalonePlayerAtEveryRate, NoteStartsAtItsSampleAndFramesRunAtTheRealRate)
+    {
+        const auto& c = GetParam();
+        const PlayerCase held { c.name, false, { { 0.25, on (60) }, { 0.25 + c.seconds, off (60) } }, c.seconds + 0.5, {}, {} };
+        const auto recording = record (held, Wrapper::standalone, c.start, c.rate.choice);
+        ASSERT_EQ (recording.fault, "");
+
+        // Silence, then LTC from the note's own sample (the collector places
+        // it to the microsecond) to its release, then silence.
+        const auto& samples = recording.samples;
+        const auto firstSent = (int64_t) (std::find_if (samples.begin(), samples.end(), [] (float s) { return s != 0.0f; })
+                                          - samples.begin());
+        EXPECT_LE (std::abs (firstSent - recording.sampleOfStep[0]), 1);
+        const auto lastSent = (int64_t) (samples.rend() - std::find_if (samples.rbegin(), samples.rend(), [] (float s) { return s != 0.0f; }));
+        EXPECT_LE (std::abs (lastSent - recording.sampleOfStep[1]), 1);
+
+        for (auto i = firstSent; i < lastSent; ++i)
+            ASSERT_TRUE (samples[(size_t) i] == 0.5f || samples[(size_t) i] == -0.5f) << "sample " << i;
+
+        const std::vector<float> sent (samples.begin() + firstSent, samples.begin() + lastSent);
+        SignTurns turns;
+        turns.add (sent.data(), sent.size());
+        auto frames = decodeLtc (sent, sampleRate, c.rate.framesPerSecond());
+        const auto wholeFrames = (int64_t) ((double) sent.size() / c.rate.samplesPerFrame (sampleRate));
+        ASSERT_GE ((int64_t) frames.size(), wholeFrames - 1);
+        frames.resize ((size_t) (wholeFrames - 1));
+        EXPECT_EQ (checkFramesAtRate (frames, c.sent, c.rate, sampleRate, 0, &turns), "");
+
+        // The checker reads the same from the recording as a file.
+        ScratchFolder scratch;
+        const auto wav = scratch.folder.getChildFile ("recording.wav");
+        {
+            juce::AudioBuffer<float> buffer (1, (int) samples.size());
+            std::copy (samples.begin(), samples.end(), buffer.getWritePointer (0));
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format.createWriterFor (new juce::FileOutputStream (wav), sampleRate, 1, 24, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+        }
+
+        const auto report = checkReport (wav);
+        const auto labelText = [&] (const Timecode& t)
+        {
+            return juce::String::formatted (c.rate.dropFrame ? "%02d:%02d:%02d;%02d" : "%02d:%02d:%02d:%02d",
+                                            t.hours, t.minutes, t.seconds, t.frames);
+        };
+        const char* rateNames[] = { "23.976", "24", "25", "29.97", "29.97", "30" };
+        EXPECT_EQ (report["ltc_found"], juce::var (true));
+        EXPECT_EQ (report["continuous"], juce::var (true)) << juce::JSON::toString (report);
+        EXPECT_EQ (report["frame_rate"].toString(), rateNames[c.rate.choice]);
+        EXPECT_EQ ((bool) report["drop_frame"], c.rate.dropFrame);
+        EXPECT_EQ (report["first_timecode"].toString(), labelText (c.sent));
+        EXPECT_EQ ((juce::int64) report["drop_frame_flagged_frames"], c.rate.dropFrame ? (juce::int64) report["frame_count"] : 0);
+        EXPECT_GE ((juce::int64) report["frame_count"], wholeFrames - 1);
+        EXPECT_LE (std::abs ((juce::int64) report["first_frame_sample"] - firstSent), 2);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        Rates, StandalonePlayerAtEveryRate,
+        testing::Values (RateRun { "fps23_976", testRates[0], { 13, 29, 59, 20 }, { 13, 29, 59, 20 }, 600.0 },
+                         RateRun { "fps24", testRates[1], { 13, 29, 59, 20 }, { 13, 29, 59, 20 }, 600.0 },
+                         RateRun { "fps25", testRates[2], { 13, 29, 59, 20 }, { 13, 29, 59, 20 }, 600.0 },
+                         RateRun { "fps29_97df", testRates[3], { 0, 0, 59, 0 }, { 0, 0, 59, 0 }, 600.0 },
+                         RateRun { "fps29_97dfBeforeTheTenthMinute", testRates[3], { 0, 9, 59, 0 }, { 0, 9, 59, 0 }, 5.0 },
+                         RateRun { "fps29_97dfFromALabelItSkips", testRates[3], { 0, 3, 0, 0 }, { 0, 3, 0, 2 }, 3.0 },
+                         RateRun { "fps29_97", testRates[4], { 13, 29, 59, 20 }, { 13, 29, 59, 20 }, 600.0 },
+                         RateRun { "fps30", testRates[5], { 13, 29, 59, 27 }, { 13, 29, 59, 27 }, 600.0 },
+                         RateRun { "fps24FromFrame27", testRates[1], { 13, 29, 59, 27 }, { 13, 29, 59, 23 }, 3.0 }),
+        CaseName {});
 } // namespace

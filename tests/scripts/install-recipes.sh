@@ -62,7 +62,7 @@ for prefix in "$work/system" "$HOME/.local"; do
         share/icons/hicolor/256x256/apps/tovi-ltc-generator.png; do
         expect_file "$prefix/$file"
     done
-    [ "$("$prefix/bin/tovi-ltc" --version)" = "tovi-ltc 1.0.0" ] || fail "$prefix/bin/tovi-ltc does not run"
+    [ "$("$prefix/bin/tovi-ltc" --version)" = "tovi-ltc 1.1.0" ] || fail "$prefix/bin/tovi-ltc does not run"
 done
 
 # For every user, the plug-ins go under the prefix; for one user, where hosts

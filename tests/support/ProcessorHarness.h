@@ -5,6 +5,20 @@
 
 #include <vector>
 
+/** The processor's saved state, as a host asks for it. */
+inline juce::MemoryBlock saveState (GeneratorProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+/** Hands a saved state to the processor, as a host does. */
+inline void restore (GeneratorProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), (int) block.getSize());
+}
+
 /** Drives a GeneratorProcessor as a host would, for tests. */
 struct ProcessorHarness
 {

@@ -165,7 +165,7 @@ namespace
             }
 
             if (processor.isGenerating.load() != model.running() ||
-                processor.displayFrameNumber.load() != model.displayedFrame())
+                processor.getShownFrameNumber() != model.displayedFrame())
             {
                 fault ("the published state differs from the model's");
                 return;
@@ -322,7 +322,7 @@ namespace
             }
 
             // What the window reads on every repaint.
-            const auto frame = processor.displayFrameNumber.load (std::memory_order_relaxed);
+            const auto frame = processor.getShownFrameNumber();
             impossibleValues += (frame < 0 || frame > TimecodeRate::lastFrameOfDay) ? 1 : 0;
             generatingSeen += processor.isGenerating.load (std::memory_order_relaxed) ? 1 : 0;
             impossibleValues += processor.hostSampleRate.load (std::memory_order_relaxed) != sampleRate ? 1 : 0;

@@ -102,7 +102,7 @@ end
 -- The parameters' ranges, as the plug-in declares them. A VST3 host sees
 -- every parameter from 0 to 1; the plug-in maps that back onto its range.
 local maxima = { ["Point IN Hours"] = 23, ["Point IN Minutes"] = 59, ["Point IN Seconds"] = 59,
-	["Point IN Frames"] = 24, ["LTC Run"] = 1, ["Timecode Preset"] = 127 }
+	["Point IN Frames"] = 29, ["LTC Run"] = 1, ["Timecode Preset"] = 127 }
 
 -- A value in the parameter's own units as the host's control takes it.
 local function valueFor (control, value)
