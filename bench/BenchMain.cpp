@@ -95,9 +95,21 @@ namespace
             std::fflush (stdout);
         }
 
-        /** renderAtFrameRate at each rate against 25 fps, block size and sample rate alike. */
+        /** renderAtFrameRate at each rate against 25 fps, block size and sample rate alike,
+            and processBlock at 29.97 DF against 25 fps.
+        */
         void printFrameRates()
         {
+            for (const auto* block : { "32", "512" })
+            {
+                const auto at25 = perSample.find (std::string ("processBlock/") + block + "/2");
+                const auto atDropFrame = perSample.find (std::string ("processBlock/") + block + "/3");
+
+                if (at25 != perSample.end() && atDropFrame != perSample.end())
+                    std::printf ("\nprocessBlock, blocks of %s: 29.97 DF %.3f ns, 25 fps %.3f ns per sample: x %.3f\n", block,
+                                 atDropFrame->second * 1e9, at25->second * 1e9, atDropFrame->second / at25->second);
+            }
+
             static const char* const names[] = { "23.976", "24", "25", "29.97 DF", "29.97", "30" };
             const std::string prefix = "renderAtFrameRate/";
             bool first = true;

@@ -136,11 +136,14 @@ namespace
         ->ArgNames ({ "block", "rate", "format" })
         ->ArgsProduct ({ { 32, 512 }, { 48000, 44100 }, { 0, 1, 2, 3, 4, 5 } });
 
-    // One second of stereo LTC through processBlock with RUN on.
+    // One second of stereo LTC through processBlock with RUN on, at the
+    // FRAME_RATE choice of the second argument (2: 25 fps, the default).
     void processBlock (benchmark::State& state)
     {
         const auto blockSize = (int) state.range (0);
         GeneratorProcessor processor;
+        auto* frameRate = processor.parameters.getParameter ("FRAME_RATE");
+        frameRate->setValueNotifyingHost (frameRate->convertTo0to1 ((float) state.range (1)));
         processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
         processor.prepareToPlay (sampleRate, blockSize);
         auto* run = processor.parameters.getParameter ("RUN");
@@ -162,7 +165,7 @@ namespace
 
         setItems (state, (int64_t) blocks * blockSize);
     }
-    BENCHMARK (processBlock)->Apply (fastestOfTwenty)->Arg (32)->Arg (512);
+    BENCHMARK (processBlock)->Apply (fastestOfTwenty)->ArgsProduct ({ { 32, 512 }, { 2, 3 } });
 
     // libltc's encoder making the same second of 25 fps LTC, converted to floats
     // at the same amplitude: the established way of doing what we do.
