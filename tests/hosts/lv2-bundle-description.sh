@@ -95,6 +95,34 @@ LEVEL|Output Level|-40|0|-6.0206
 USER_BITS|User Bits|0|2|0
 TABLE
 
+# Each choice's scale point carries the value the plug-in reads for it, in the
+# parameter's own units, as hosts that list the choices send it.
+scale_value()
+{
+    local node
+    node="$(awk -v s="$(subject "$1")" -v p="<${lv2core}scalePoint>" '$1 == s && $2 == p { print $3 }' <<<"$triples" |
+        while read -r n; do
+            grep -qF "$n <http://www.w3.org/2000/01/rdf-schema#label> \"$2\" ." <<<"$triples" && echo "$n"
+        done)"
+    [ -n "$node" ] || return 0
+    grep -F "$node <http://www.w3.org/1999/02/22-rdf-syntax-ns#value> " <<<"$triples" | sed -E 's/.*> "([^"]*)".*/\1/'
+}
+while IFS='|' read -r id label value; do
+    actual="$(scale_value "$id" "$label")"
+    [ "$actual" = "$value" ] || fail "$id's choice \"$label\" has the value '$actual', not $value"
+done <<'TABLE'
+RATE_EXPECT|AUTO|0
+RATE_EXPECT|44.1 kHz|1
+RATE_EXPECT|48 kHz|2
+FRAME_RATE|23.976|0
+FRAME_RATE|25|2
+FRAME_RATE|29.97 DF|3
+FRAME_RATE|30|5
+USER_BITS|Fixed|1
+USER_BITS|Date|2
+RUN|On|1
+TABLE
+
 if [ "$failures" -ne 0 ]; then
     echo "--- lv2info"
     echo "$info"
