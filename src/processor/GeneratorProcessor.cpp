@@ -536,8 +536,10 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         shownTime = shown;
         shownFormat = format;
-        shownPacked = packShownTime (frameNumberFromTimecode (timecodeAtRate (shown, format), format),
-                                     frameRateChoiceOf (format));
+        // The frame under way is a label of its format already; the target
+        // is shown as the label it will be sent as.
+        const auto label = running ? shown : timecodeAtRate (shown, format);
+        shownPacked = packShownTime (frameNumberFromTimecode (label, format), frameRateChoiceOf (format));
     }
 
     displayTime.store (shownPacked, std::memory_order_relaxed);

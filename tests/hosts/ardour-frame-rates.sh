@@ -30,9 +30,7 @@ lv2_folder="$root/usr/lib/lv2"
 vst3_folder="$root/usr/lib/vst3"
 export LV2_PATH="$lv2_folder"
 export VST3_PATH="$vst3_folder"
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f \
-    "$vst3_folder/Tovi LTC Generator.vst3" >scanner.log 2>&1 \
-    || { cat scanner.log; fail "Ardour's VST3 scanner rejects the plug-in"; }
+scan_vst3 "$vst3_folder"
 
 # The renders are large (a ten-minute note is 230 MB of float samples): each
 # goes once it has passed, and a failed run keeps only the one that failed.

@@ -44,9 +44,7 @@ case "$format" in
         plugin_folder="$root/usr/lib/vst3"
         export VST3_PATH="$plugin_folder"
         export LV2_PATH="$HOME/.lv2"
-        LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f \
-            "$plugin_folder/Tovi LTC Generator.vst3" >scanner.log 2>&1 \
-            || { cat scanner.log; fail "Ardour's VST3 scanner rejects the plug-in"; }
+        scan_vst3 "$plugin_folder"
         preset=()
         second="$point_in"
         third="$point_in"

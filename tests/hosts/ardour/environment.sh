@@ -61,5 +61,15 @@ run_ardour()
     fi
 }
 
+# Has Ardour's VST3 scanner describe the plug-in in FOLDER into the test's own
+# cache: without its window Ardour loads only the plug-ins its scanner has
+# described. Usage: scan_vst3 FOLDER
+scan_vst3()
+{
+    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f \
+        "$1/Tovi LTC Generator.vst3" >scanner.log 2>&1 \
+        || { cat scanner.log; fail "Ardour's VST3 scanner rejects the plug-in"; }
+}
+
 # The value of the first "RESULT KEY value" line of a log.
 result() { awk -v key="RESULT $2 " 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$1"; }
