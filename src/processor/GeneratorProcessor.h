@@ -120,6 +120,16 @@ public:
     std::atomic<bool> isGenerating { false };
     std::atomic<double> hostSampleRate { 0.0 };
 
+    /** Where the host's timeline stands, as Timeline mode last saw it. */
+    enum class TimelineState : int
+    {
+        noPosition, // no play head has reported a position since prepareToPlay()
+        stopped,
+        playing
+    };
+
+    std::atomic<TimelineState> timelineState { TimelineState::noPosition };
+
     // Preset codes (PresetSlotCode), -1 for empty. Each entry is read and written whole with
     // relaxed atomics: a reader may see some entries of a restore and not
     // others, but never a torn value.

@@ -44,6 +44,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
                 std::make_unique<juce::AudioParameterChoice> (laterId (ParamIds::userBits), "User Bits",
                                                               juce::StringArray { "Off", "Fixed", "Date" },
                                                               UserBitsChoice::off));
+
+    const auto timelineId = [] (const char* id) { return ParameterID { id, ParamIds::timelineVersionHint }; };
+
+    layout.add (std::make_unique<juce::AudioParameterChoice> (timelineId (ParamIds::mode), "Mode",
+                                                              juce::StringArray { "Notes", "Timeline" },
+                                                              ModeChoice::notes),
+                std::make_unique<juce::AudioParameterChoice> (timelineId (ParamIds::whileStopped), "While Stopped",
+                                                              juce::StringArray { "Silent", "Still Frame" },
+                                                              WhileStoppedChoice::silent));
     return layout;
 }
 

@@ -17,12 +17,15 @@ namespace ParamIds
     inline constexpr const char* frameRate = "FRAME_RATE";
     inline constexpr const char* level = "LEVEL";
     inline constexpr const char* userBits = "USER_BITS";
+    inline constexpr const char* mode = "MODE";
+    inline constexpr const char* whileStopped = "STOPPED";
 
     /** The hint of the first seven; the parameters added later carry the
         hint of the release that added them.
     */
     inline constexpr int versionHint = 1;
     inline constexpr int frameFormatVersionHint = 2;
+    inline constexpr int timelineVersionHint = 3;
 }
 
 namespace StateKeys
@@ -82,6 +85,23 @@ namespace UserBitsChoice
     inline constexpr int off = 0;
     inline constexpr int fixed = 1;
     inline constexpr int date = 2;
+}
+
+namespace ModeChoice
+{
+    /** MIDI notes and RUN start and stop the LTC. */
+    inline constexpr int notes = 0;
+
+    /** The LTC follows the host's play head. */
+    inline constexpr int timeline = 1;
+}
+
+namespace WhileStoppedChoice
+{
+    inline constexpr int silent = 0;
+
+    /** The bit clock runs on, every frame carrying the parked time. */
+    inline constexpr int stillFrame = 1;
 }
 
 namespace LevelRange

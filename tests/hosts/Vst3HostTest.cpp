@@ -177,6 +177,8 @@ namespace
             {"Frame Rate", 6, 0.4f, "23.976", "30"},
             {"Output Level", 0, 33.9794f / 40.0f, "-40.0 dB", "0.0 dB"},
             {"User Bits", 3, 0.0f, "Off", "Date"},
+            {"Mode", 2, 0.0f, "Notes", "Timeline"},
+            {"While Stopped", 2, 0.0f, "Silent", "Still Frame"},
         };
 
         std::vector<juce::AudioProcessorParameter*> automatable;

@@ -2,7 +2,7 @@
 # Checks the built LV2 bundle as LV2 hosts see it: lilv's lv2ls finds it,
 # lv2info describes the plug-in and its ports (one MIDI input, two audio
 # outputs forming the stereo group "LTC Output", no audio input), and the
-# bundle's data, read with the RDF parser LV2 hosts use, declares the ten
+# bundle's data, read with the RDF parser LV2 hosts use, declares the twelve
 # parameters with their names, ranges and defaults.
 #
 # Usage: lv2-bundle-description.sh BUNDLE.lv2
@@ -71,7 +71,7 @@ expect_line "$triples" "^$(subject output_group_1) <${lv2core}name> \"LTC Output
 expect_line "$triples" "^<$uri> <http://lv2plug.in/ns/ext/port-groups#mainOutput> $(subject output_group_1) \.$" "main output"
 
 writable="$(grep -c "^<$uri> <http://lv2plug.in/ns/ext/patch#writable> " <<<"$triples" || true)"
-[ "$writable" -eq 10 ] || fail "the plug-in declares $writable writable parameters, not 10"
+[ "$writable" -eq 12 ] || fail "the plug-in declares $writable writable parameters, not 12"
 
 # id | name | minimum | maximum | default
 while IFS='|' read -r id name minimum maximum default; do
@@ -93,6 +93,8 @@ RATE_EXPECT|Expected Host Sample Rate|0|2|0
 FRAME_RATE|Frame Rate|0|5|2
 LEVEL|Output Level|-40|0|-6.0206
 USER_BITS|User Bits|0|2|0
+MODE|Mode|0|1|0
+STOPPED|While Stopped|0|1|0
 TABLE
 
 # Each choice's scale point carries the value the plug-in reads for it, in the
@@ -120,6 +122,8 @@ FRAME_RATE|29.97 DF|3
 FRAME_RATE|30|5
 USER_BITS|Fixed|1
 USER_BITS|Date|2
+MODE|Timeline|1
+STOPPED|Still Frame|1
 RUN|On|1
 TABLE
 
@@ -128,4 +132,4 @@ if [ "$failures" -ne 0 ]; then
     echo "$info"
     exit 1
 fi
-echo "lv2ls lists $uri; lv2info shows MIDI in, two audio outputs; ten parameters declared"
+echo "lv2ls lists $uri; lv2info shows MIDI in, two audio outputs; twelve parameters declared"

@@ -127,10 +127,10 @@ while kill -0 "$jalv_pid" 2>/dev/null; do
 done
 wait "$jalv_pid" || fail "jalv failed"
 
-# The host sees the ten parameters.
-for id in HOURS MINUTES SECONDS FRAMES RUN PRESET RATE_EXPECT FRAME_RATE LEVEL USER_BITS; do
+# The host sees the twelve parameters.
+for id in HOURS MINUTES SECONDS FRAMES RUN PRESET RATE_EXPECT FRAME_RATE LEVEL USER_BITS MODE STOPPED; do
     grep -q "^\(> \)*tovi_software_ltc_generator_${id} = " jalv.log || fail "jalv does not list the parameter $id"
 done
-[ "$(grep -c "tovi_software_ltc_generator_[A-Z_]* = " jalv.log)" -eq 10 ] || fail "jalv lists other parameters than the ten"
+[ "$(grep -c "tovi_software_ltc_generator_[A-Z_]* = " jalv.log)" -eq 12 ] || fail "jalv lists other parameters than the twelve"
 
 "$checker" capture.wav "$point_in" "$note_samples" "$loop_samples" 3

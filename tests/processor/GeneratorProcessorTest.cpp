@@ -33,12 +33,14 @@ namespace
             { "FRAME_RATE", "Frame Rate", 0, 5, 2 },
             { "LEVEL", "Output Level", -40, 0, -6.0206f },
             { "USER_BITS", "User Bits", 0, 2, 0 },
+            { "MODE", "Mode", 0, 1, 0 },
+            { "STOPPED", "While Stopped", 0, 1, 0 },
         };
 
         const auto& all = processor.getParameters();
-        ASSERT_EQ (all.size(), 10);
+        ASSERT_EQ (all.size(), 12);
 
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 12; ++i)
         {
             const auto& e = expected[i];
             auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
@@ -49,7 +51,7 @@ namespace
             EXPECT_EQ (p->getNormalisableRange().end, e.maxValue) << e.id;
             EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue) << e.id;
             EXPECT_FLOAT_EQ (processor.parameters.getRawParameterValue (e.id)->load(), e.defaultValue) << e.id;
-            EXPECT_EQ (p->getVersionHint(), i < 7 ? 1 : 2) << e.id;
+            EXPECT_EQ (p->getVersionHint(), i < 7 ? 1 : i < 10 ? 2 : 3) << e.id;
             EXPECT_TRUE (p->isAutomatable());
             EXPECT_FALSE (p->isMetaParameter());
             EXPECT_EQ (p->getLabel(), "");
@@ -69,6 +71,12 @@ namespace
         auto* userBits = dynamic_cast<juce::AudioParameterChoice*> (all[9]);
         ASSERT_NE (userBits, nullptr);
         EXPECT_EQ (userBits->choices, (juce::StringArray { "Off", "Fixed", "Date" }));
+        auto* mode = dynamic_cast<juce::AudioParameterChoice*> (all[10]);
+        ASSERT_NE (mode, nullptr);
+        EXPECT_EQ (mode->choices, (juce::StringArray { "Notes", "Timeline" }));
+        auto* whileStopped = dynamic_cast<juce::AudioParameterChoice*> (all[11]);
+        ASSERT_NE (whileStopped, nullptr);
+        EXPECT_EQ (whileStopped->choices, (juce::StringArray { "Silent", "Still Frame" }));
 
         auto* level = dynamic_cast<juce::AudioParameterFloat*> (all[8]);
         ASSERT_NE (level, nullptr);

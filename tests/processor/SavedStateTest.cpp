@@ -75,8 +75,8 @@ namespace
             ids.add (child->getStringAttribute ("id"));
         }
         ids.sort (false);
-        EXPECT_EQ (ids, (juce::StringArray { "FRAMES", "FRAME_RATE", "HOURS", "LEVEL", "MINUTES", "PRESET", "RATE_EXPECT",
-                                                  "RUN", "SECONDS", "USER_BITS" }));
+        EXPECT_EQ (ids, (juce::StringArray { "FRAMES", "FRAME_RATE", "HOURS", "LEVEL", "MINUTES", "MODE", "PRESET",
+                                                  "RATE_EXPECT", "RUN", "SECONDS", "STOPPED", "USER_BITS" }));
     }
 
     TEST (SavedState, SavedSlotValuesAppearUnderTheirKeys)
@@ -481,8 +481,8 @@ namespace
                 added.set (id, param->getStringAttribute ("value"));
         }
 
-        EXPECT_EQ (after->getNumChildElements(), before->getNumChildElements() + 3);
+        EXPECT_EQ (after->getNumChildElements(), before->getNumChildElements() + 5);
         EXPECT_EQ (added.getDescription(), "TOVI_USER_BITS = 00000000, TOVI_DATE = 2000-01-01, FRAME_RATE = 2.0, "
-                                           "LEVEL = -6.020599365234375, USER_BITS = 0.0, ");
+                                           "LEVEL = -6.020599365234375, USER_BITS = 0.0, MODE = 0.0, STOPPED = 0.0, ");
     }
 }
