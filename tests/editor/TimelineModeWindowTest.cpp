@@ -21,8 +21,8 @@ namespace
 
     TextProbe displayText (const juce::String& time)
     {
-        return {time, {49.0f, juce::Font::bold}, {430, 167, 424, 78}, juce::Justification::centred, true,
-                juce::Colour (0xffffcf39), displayPanel};
+        return {time, {49.0f, juce::Font::bold}, {430, 167, 424, 78}, juce::Justification::centred,
+                true, juce::Colour (0xffffcf39), displayPanel};
     }
 
     TextProbe statusText (bool running)
@@ -64,7 +64,10 @@ namespace
 
         const Chooser choosers[] = {
             {p.mode, ParamIds::mode, "Mode", {"NOTES", "TIMELINE"}, {552, 80, 120, 26}},
-            {p.whileStopped, ParamIds::whileStopped, "While Stopped", {"STOP: SILENT", "STOP: STILL FRAME"},
+            {p.whileStopped,
+             ParamIds::whileStopped,
+             "While Stopped",
+             {"STOP: SILENT", "STOP: STILL FRAME"},
              {682, 80, 180, 26}},
         };
 
@@ -185,7 +188,8 @@ namespace
         if (c.line != nullptr)
         {
             EXPECT_TRUE (showsText (
-                picture, {c.line, juce::Font (13.0f), lineBox, juce::Justification::centred, true, c.colour, displayPanel},
+                picture,
+                {c.line, juce::Font (13.0f), lineBox, juce::Justification::centred, true, c.colour, displayPanel},
                 covered));
         }
         else
@@ -202,24 +206,51 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (
         TimelineModeWindow, Shown,
-        testing::Values (
-            ShownCase{"Playing", host, ModeChoice::timeline, true, TimelineState::playing, "13:30:42:17", true,
-                      startLine, lineColour},
-            // A still frame goes out while the host stands, but nothing runs.
-            ShownCase{"StoppedWithStillFrame", host, ModeChoice::timeline, true, TimelineState::stopped,
-                      "13:30:42:17", false, startLine, lineColour},
-            ShownCase{"StoppedSilent", host, ModeChoice::timeline, false, TimelineState::stopped, "13:30:42:17", false,
-                      startLine, lineColour},
-            // Nothing is known of the play head: the time the timeline's start carries.
-            ShownCase{"NoPosition", host, ModeChoice::timeline, false, TimelineState::noPosition, "05:00:00:00", false,
-                      noPositionLine, warningColour},
-            ShownCase{"NotesModeIdle", host, ModeChoice::notes, false, TimelineState::playing, "05:00:00:00", false,
-                      nullptr, {}},
-            ShownCase{"NotesModeRunning", host, ModeChoice::notes, true, TimelineState::noPosition, "13:30:42:17",
-                      true, nullptr, {}},
-            ShownCase{"ApplicationWithTimelineStoredIdle", app, ModeChoice::timeline, false,
-                      TimelineState::noPosition, "05:00:00:00", false, nullptr, {}},
-            ShownCase{"ApplicationWithTimelineStoredRunning", app, ModeChoice::timeline, true, TimelineState::stopped,
-                      "13:30:42:17", true, nullptr, {}}),
+        testing::Values (ShownCase{"Playing", host, ModeChoice::timeline, true, TimelineState::playing, "13:30:42:17",
+                                   true, startLine, lineColour},
+                         // A still frame goes out while the host stands, but nothing runs.
+                         ShownCase{"StoppedWithStillFrame", host, ModeChoice::timeline, true, TimelineState::stopped,
+                                   "13:30:42:17", false, startLine, lineColour},
+                         ShownCase{"StoppedSilent", host, ModeChoice::timeline, false, TimelineState::stopped,
+                                   "13:30:42:17", false, startLine, lineColour},
+                         // Nothing is known of the play head: the time the timeline's start carries.
+                         ShownCase{"NoPosition", host, ModeChoice::timeline, false, TimelineState::noPosition,
+                                   "05:00:00:00", false, noPositionLine, warningColour},
+                         ShownCase{"NotesModeIdle",
+                                   host,
+                                   ModeChoice::notes,
+                                   false,
+                                   TimelineState::playing,
+                                   "05:00:00:00",
+                                   false,
+                                   nullptr,
+                                   {}},
+                         ShownCase{"NotesModeRunning",
+                                   host,
+                                   ModeChoice::notes,
+                                   true,
+                                   TimelineState::noPosition,
+                                   "13:30:42:17",
+                                   true,
+                                   nullptr,
+                                   {}},
+                         ShownCase{"ApplicationWithTimelineStoredIdle",
+                                   app,
+                                   ModeChoice::timeline,
+                                   false,
+                                   TimelineState::noPosition,
+                                   "05:00:00:00",
+                                   false,
+                                   nullptr,
+                                   {}},
+                         ShownCase{"ApplicationWithTimelineStoredRunning",
+                                   app,
+                                   ModeChoice::timeline,
+                                   true,
+                                   TimelineState::stopped,
+                                   "13:30:42:17",
+                                   true,
+                                   nullptr,
+                                   {}}),
         CaseName());
 } // namespace
