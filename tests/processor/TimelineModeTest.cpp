@@ -219,6 +219,8 @@ namespace
         std::vector<Stretch> script;
     };
 
+    void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
     std::vector<Stretch> loop (double from, double length, int times)
     {
         return std::vector<Stretch> ((size_t) times, Stretch { from, true, length });
@@ -248,7 +250,7 @@ namespace
               { { 12.345, true, 2 }, { 0, false, 0.2 }, { 1.5, true, 1 } } },
             { "StillFrameWhileStoppedLocatesAtTheNextFrame", 48000, "25", { 1, 0, 0, 0 }, true, R::samples, false,
               { { 0, true, 1.013 }, { 1.013, false, 0.5 }, { 7.3, false, 0.6 }, { 0.2, false, 0.31 },
-                { 2, true, 1 }, { 3, false, 0.4 } } },
+                { 2, true, 1 }, { 3, false, 0.4 }, { 4, true, 0.4805 }, { 0.5, false, 0.3 } } },
             { "StillFrameFromSilenceAtDropFrame", 44100, "2997DF", { 0, 9, 59, 20 }, true, R::samples, false,
               { { 10.0, false, 0.5 }, { 0, true, 0.7 }, { 0.7, false, 0.6 } } },
             { "Lv2BlocksWithoutPositionBetweenReports", 48000, "25", { 2, 0, 0, 0 }, false, R::samples, true,
