@@ -89,12 +89,22 @@ void TimelineLtcStream::formatChanged() noexcept
 
 int64_t TimelineLtcStream::frameIndexAt (int64_t position) const noexcept
 {
+    // Mostly asked of the frame laid out last, which knows without a division.
+    if (runs.valid && position >= runs.start && position - runs.start < runs.length)
+        return runs.timingFrame;
+
     // The last frame k whose start, the first n with n >= k x rate x den / num, lies at or before the position.
     return (int64_t) floorDivide ((Wide) pinned (position) * rateNum, (Wide) sampleRate * rateDen);
 }
 
 int64_t TimelineLtcStream::frameStart (int64_t k) const noexcept
 {
+    if (runs.valid && k == runs.timingFrame)
+        return runs.start;
+
+    if (runs.valid && k == runs.timingFrame + 1)
+        return runs.start + runs.length;
+
     return (int64_t) ceilDivide ((Wide) k * sampleRate * rateDen, (Wide) rateNum);
 }
 
@@ -190,6 +200,7 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         return;
 
     auto* out = buffer.getWritePointer (0, offset);
+    auto* second = numChannels > 1 ? buffer.getWritePointer (1, offset) : nullptr;
     const auto firstPosition = pinned (position);
     int done = 0;
 
@@ -223,7 +234,19 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
 
             if (count > 0)
             {
-                std::fill (out + done, out + done + count, (r & 1) != 0 ? -level : level);
+                const auto value = (r & 1) != 0 ? -level : level;
+
+                // Both channels of a stereo bus at once; any others after.
+                if (second != nullptr)
+                    for (int i = done; i < done + count; ++i)
+                    {
+                        out[i] = value;
+                        second[i] = value;
+                    }
+                else
+                    for (int i = done; i < done + count; ++i)
+                        out[i] = value;
+
                 done += count;
                 rel += count;
                 left -= count;
@@ -236,6 +259,6 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         runs.lastRun = r;
     }
 
-    for (int channel = 1; channel < numChannels; ++channel)
+    for (int channel = 2; channel < numChannels; ++channel)
         juce::FloatVectorOperations::copy (buffer.getWritePointer (channel, offset), out, numSamples);
 }

@@ -643,7 +643,7 @@ void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer,
     {
         timeline.render (buffer, 0, numSamples, timelinePosition);
         sending = numSamples > 0;
-        shown = timeline.labelOfFrame (timeline.frameIndexAt (timelinePosition + juce::jmax (0, numSamples - 1)));
+        shown = shownLabelOfFrame (timeline.frameIndexAt (timelinePosition + juce::jmax (0, numSamples - 1)));
         sentPlaying = true;
         sentEnd = timelinePosition + numSamples;
         stillUnderWay = false;
@@ -651,7 +651,7 @@ void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer,
     else
     {
         const auto parked = timeline.frameIndexAt (timelinePosition);
-        shown = timeline.labelOfFrame (parked);
+        shown = shownLabelOfFrame (parked);
 
         if (truncatedParameterValue (whileStoppedValue.load (std::memory_order_relaxed)) == WhileStoppedChoice::stillFrame)
         {
@@ -698,6 +698,20 @@ void GeneratorProcessor::renderStillFrames (juce::AudioBuffer<float>& buffer, in
         done += count;
         stillClock += count;
     }
+}
+
+const Timecode& GeneratorProcessor::shownLabelOfFrame (int64_t k) noexcept
+{
+    // A block seldom leaves its frame, and the label needs divisions.
+    if (k != shownFrameIndex || timeline.getFrameFormat() != shownFrameFormat || timeline.getOrigin() != shownOrigin)
+    {
+        shownFrameIndex = k;
+        shownFrameFormat = timeline.getFrameFormat();
+        shownOrigin = timeline.getOrigin();
+        shownFrameLabel = timeline.labelOfFrame (k);
+    }
+
+    return shownFrameLabel;
 }
 
 void GeneratorProcessor::publishShown (const Timecode& label, const TimecodeFormat& format) noexcept

@@ -151,6 +151,7 @@ private:
     void processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept;
     void renderStillFrames (juce::AudioBuffer<float>& buffer, int64_t parkedFrame) noexcept;
     void publishShown (const Timecode& label, const TimecodeFormat& format) noexcept;
+    const Timecode& shownLabelOfFrame (int64_t k) noexcept;
     void renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool runOn) noexcept;
     forcedinline const Timecode& targetForBlock() noexcept;
     void workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept;
@@ -180,6 +181,12 @@ private:
     bool stillUnderWay = false;
     int64_t stillClock = 0;
     int64_t stillCarried = 0;
+
+    // The label of the timeline frame shown last.
+    int64_t shownFrameIndex = 0;
+    LtcFrameFormat shownFrameFormat;
+    Timecode shownOrigin { -1, 0, 0, 0 }; // none yet
+    Timecode shownFrameLabel;
     std::array<bool, 128> heldNotes {};
     int32_t heldNoteCount = 0;
 
