@@ -4,6 +4,7 @@
 #include "TimecodeCounting.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -71,7 +72,14 @@ void TimelineLtcStream::setOrigin (const Timecode& label) noexcept
 void TimelineLtcStream::setLevel (float amplitude) noexcept
 {
     // Written as comparisons, so that a NaN becomes 0.
-    level = amplitude > 0.0f ? (amplitude < 1.0f ? amplitude : 1.0f) : 0.0f;
+    const auto pinnedLevel = amplitude > 0.0f ? (amplitude < 1.0f ? amplitude : 1.0f) : 0.0f;
+
+    // A frame written out holds its samples at the level.
+    if (pinnedLevel != level)
+    {
+        level = pinnedLevel;
+        runs.valid = false;
+    }
 }
 
 void TimelineLtcStream::formatChanged() noexcept
@@ -157,18 +165,37 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
 
     for (int h = 1; h <= halfBitsPerFrame; ++h)
     {
-        at += whole;
+        // Without branches: whether the overshoot goes below 0 follows no pattern a CPU could guess.
         overshoot -= part;
-
-        if (overshoot < 0)
-        {
-            ++at;
-            overshoot += halfBitsScaled;
-        }
+        const auto borrow = overshoot >> 63; // -1 when it went below 0
+        at += whole - borrow;
+        overshoot += borrow & halfBitsScaled;
 
         // Every bit starts with a transition, and a 1 bit has one in its middle.
-        if (h == halfBitsPerFrame || (h % 2) == 0 || bits[(size_t) (h / 2)] != 0)
-            runs.runEnds[(size_t) n++] = at;
+        runs.runEnds[(size_t) n] = at;
+        n += (h == halfBitsPerFrame || (h % 2) == 0 || bits[(size_t) (h / 2)] != 0) ? 1 : 0;
+    }
+
+    // A frame short enough is written out whole, each run in stores of eight
+    // samples that may run past its end into the next run, which follows and
+    // overwrites them; the last run's spill lands in the padding.
+    runs.hasSamples = at <= maxFrameSamples;
+
+    if (runs.hasSamples)
+    {
+        int64_t from = 0;
+
+        for (int32_t r = 0; r < n; ++r)
+        {
+            const auto value = (r & 1) != 0 ? -level : level;
+            const auto to = runs.runEnds[(size_t) r];
+
+            for (auto i = from; i < to; i += 8)
+                for (int j = 0; j < 8; ++j)
+                    frameSamples[(size_t) (i + j)] = value;
+
+            from = to;
+        }
     }
 
     runs.timingFrame = timingFrame;
@@ -217,6 +244,19 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         }
 
         auto rel = at - runs.start;
+
+        if (runs.hasSamples)
+        {
+            const auto count = (int) std::min<int64_t> (numSamples - done, runs.length - rel);
+            std::memcpy (out + done, frameSamples.data() + rel, sizeof (float) * (size_t) count);
+
+            if (second != nullptr)
+                std::memcpy (second + done, frameSamples.data() + rel, sizeof (float) * (size_t) count);
+
+            done += count;
+            continue;
+        }
+
         auto r = runs.lastRun;
 
         if (r > 0 && runs.runEnds[(size_t) r - 1] > rel)

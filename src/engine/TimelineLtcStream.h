@@ -23,9 +23,10 @@
     frame even, so a frame's samples depend on that frame alone.
 
     Rendering lays out one frame at a time (where its transitions fall, as
-    sample offsets from its start) and fills the runs between them; the
-    layout is kept while the blocks stay in that frame. No allocation, no
-    lock: everything runs on the audio thread.
+    sample offsets from its start), writes it out once and copies from there
+    (longer frames fill the runs between transitions straight into the
+    buffer); the layout is kept while the blocks stay in that frame. No
+    allocation, no lock: everything runs on the audio thread.
 */
 class TimelineLtcStream
 {
@@ -103,8 +104,14 @@ private:
         int32_t numRuns = 0;
         int32_t lastRun = 0;      // where the last render left off
         std::array<int64_t, halfBitsPerFrame + 1> runEnds {};
+        bool hasSamples = false; // frameSamples holds it
         bool valid = false;
     };
+
+    // Frames up to this long (192 kHz at 23.976 fps) are written out whole
+    // when laid out, and blocks copy from there.
+    static constexpr int64_t maxFrameSamples = 8192;
+    std::array<float, (size_t) maxFrameSamples + 8> frameSamples {};
 
     void renderFrames (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
                        bool still, int64_t carriedFrame) noexcept;
