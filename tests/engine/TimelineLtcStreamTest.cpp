@@ -22,10 +22,11 @@ namespace
 
     // Stretches anywhere on the timeline, at every frame rate and sample
     // rate, rendered in pieces at odd offsets into buffers of one and three
-    // channels, as the stream and as a still frame.
+    // channels, as the stream and as a still frame. 400 kHz has frames too
+    // long to be written out whole.
     TEST (TimelineLtcStream, AnyStretchIsTheReferenceStreamWhereverItLies)
     {
-        for (const int64_t sampleRate : { 44100, 48000, 96000 })
+        for (const int64_t sampleRate : { 44100, 48000, 96000, 400000 })
             for (const auto& rate : rates)
             {
                 const Timecode origin { 23, 59, 50, 0 };
