@@ -46,6 +46,7 @@ void TimelineLtcStream::setSampleRate (int64_t samplesPerSecond) noexcept
     {
         sampleRate = rate;
         runs.valid = false;
+        halfBits.valid = false;
     }
 }
 
@@ -93,6 +94,8 @@ void TimelineLtcStream::formatChanged() noexcept
     dateDay = 0;
     dateBits = frameFormat.userBits;
     runs.valid = false;
+    halfBits.valid = false;
+    lastLabel.valid = false;
 }
 
 int64_t TimelineLtcStream::frameIndexAt (int64_t position) const noexcept
@@ -119,6 +122,20 @@ int64_t TimelineLtcStream::frameStart (int64_t k) const noexcept
 Timecode TimelineLtcStream::labelOfFrame (int64_t k) const noexcept
 {
     return timecodeFromFrameNumber (originNumber + k, frameFormat.timecode);
+}
+
+const Timecode& TimelineLtcStream::labelOfCarried (int64_t k) noexcept
+{
+    // Frames mostly follow each other: counting on needs no division.
+    if (! lastLabel.valid || k != lastLabel.frame)
+    {
+        lastLabel.time = lastLabel.valid && k == lastLabel.frame + 1 ? nextTimecode (lastLabel.time, frameFormat.timecode)
+                                                                     : labelOfFrame (k);
+        lastLabel.frame = k;
+        lastLabel.valid = true;
+    }
+
+    return lastLabel.time;
 }
 
 uint32_t TimelineLtcStream::userBitsOfFrame (int64_t k) noexcept
@@ -148,33 +165,49 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     // half bits a second. Taken one half bit after another: the quotient grows by
     // D / Q and the amount it overshoots the exact value by shrinks by D % Q.
     const int64_t perSecondScaled = sampleRate * rateDen;
-    const int64_t halfBitsScaled = int64_t { halfBitsPerFrame } * rateNum;
+    const int64_t halfBitsScaled = (int64_t) halfBitsPerFrame * rateNum;
     const auto whole = perSecondScaled / halfBitsScaled;
     const auto part = perSecondScaled % halfBitsScaled;
 
-    const auto firstExact = (Wide) timingFrame * halfBitsPerFrame * perSecondScaled;
+    const auto firstExact = (Wide) timingFrame * (int64_t) halfBitsPerFrame * perSecondScaled;
     const auto first = ceilDivide (firstExact, halfBitsScaled);
-    auto overshoot = (int64_t) (first * halfBitsScaled - firstExact);
-    int64_t at = 0;
+    const auto firstOvershoot = (int64_t) (first * halfBitsScaled - firstExact);
+
+    // Frames that begin with the same overshoot have their half bits at the
+    // same samples from their start: at 25 fps and 48 kHz every frame, at
+    // 29.97 fps every fifth.
+    if (! halfBits.valid || halfBits.firstOvershoot != firstOvershoot)
+    {
+        auto overshoot = firstOvershoot;
+        int64_t at = 0;
+
+        for (size_t h = 1; h <= halfBitsPerFrame; ++h)
+        {
+            // Without branches: whether the overshoot goes below 0 follows no pattern a CPU could guess.
+            overshoot -= part;
+            const auto borrow = overshoot >> 63; // -1 when it went below 0
+            at += whole - borrow;
+            overshoot += borrow & halfBitsScaled;
+            halfBits.starts[h] = at;
+        }
+
+        halfBits.firstOvershoot = firstOvershoot;
+        halfBits.valid = true;
+    }
 
     auto format = frameFormat;
     format.userBits = userBitsOfFrame (carriedFrame);
-    const auto bits = buildLtcFrame (labelOfFrame (carriedFrame), format);
-
+    const auto bits = buildLtcFrame (labelOfCarried (carriedFrame), format);
     int32_t n = 0;
 
-    for (int h = 1; h <= halfBitsPerFrame; ++h)
+    for (size_t h = 1; h <= halfBitsPerFrame; ++h)
     {
-        // Without branches: whether the overshoot goes below 0 follows no pattern a CPU could guess.
-        overshoot -= part;
-        const auto borrow = overshoot >> 63; // -1 when it went below 0
-        at += whole - borrow;
-        overshoot += borrow & halfBitsScaled;
-
         // Every bit starts with a transition, and a 1 bit has one in its middle.
-        runs.runEnds[(size_t) n] = at;
-        n += (h == halfBitsPerFrame || (h % 2) == 0 || bits[(size_t) (h / 2)] != 0) ? 1 : 0;
+        runs.runEnds[(size_t) n] = halfBits.starts[h];
+        n += (h == halfBitsPerFrame || (h % 2) == 0 || bits[h / 2] != 0) ? 1 : 0;
     }
+
+    const auto at = halfBits.starts[halfBitsPerFrame];
 
     // A frame short enough is written out whole, each run in stores of eight
     // samples that may run past its end into the next run, which follows and

@@ -89,7 +89,7 @@ public:
                       int64_t carriedFrame) noexcept;
 
 private:
-    static constexpr int halfBitsPerFrame = 160;
+    static constexpr size_t halfBitsPerFrame = 160;
 
     /** Where one frame's transitions fall: run i spans [runEnds[i - 1],
         runEnds[i]) samples from the frame's start (run 0 from 0), at +level
@@ -116,6 +116,7 @@ private:
     void renderFrames (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
                        bool still, int64_t carriedFrame) noexcept;
     void layOutFrame (int64_t timingFrame, int64_t carriedFrame) noexcept;
+    const Timecode& labelOfCarried (int64_t k) noexcept;
     uint32_t userBitsOfFrame (int64_t k) noexcept;
     void formatChanged() noexcept;
 
@@ -135,4 +136,24 @@ private:
     uint32_t dateBits = 0;
 
     FrameRuns runs;
+
+    // Where the half bits of a frame begin, from its start, for frames
+    // whose start overshoots its exact time by firstOvershoot.
+    struct HalfBitStarts
+    {
+        int64_t firstOvershoot = 0;
+        std::array<int64_t, halfBitsPerFrame + 1> starts {};
+        bool valid = false;
+    };
+
+    HalfBitStarts halfBits;
+
+    struct LastLabel
+    {
+        int64_t frame = 0;
+        Timecode time;
+        bool valid = false;
+    };
+
+    LastLabel lastLabel;
 };
