@@ -46,7 +46,7 @@ void TimelineLtcStream::setSampleRate (int64_t samplesPerSecond) noexcept
     {
         sampleRate = rate;
         runs.valid = false;
-        halfBits.valid = false;
+        forgetHalfBits();
     }
 }
 
@@ -94,7 +94,7 @@ void TimelineLtcStream::formatChanged() noexcept
     dateDay = 0;
     dateBits = frameFormat.userBits;
     runs.valid = false;
-    halfBits.valid = false;
+    forgetHalfBits();
     lastLabel.valid = false;
 }
 
@@ -122,6 +122,12 @@ int64_t TimelineLtcStream::frameStart (int64_t k) const noexcept
 Timecode TimelineLtcStream::labelOfFrame (int64_t k) const noexcept
 {
     return timecodeFromFrameNumber (originNumber + k, frameFormat.timecode);
+}
+
+void TimelineLtcStream::forgetHalfBits() noexcept
+{
+    for (auto& entry : halfBits)
+        entry.valid = false;
 }
 
 const Timecode& TimelineLtcStream::labelOfCarried (int64_t k) noexcept
@@ -174,10 +180,18 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     const auto firstOvershoot = (int64_t) (first * halfBitsScaled - firstExact);
 
     // Frames that begin with the same overshoot have their half bits at the
-    // same samples from their start: at 25 fps and 48 kHz every frame, at
-    // 29.97 fps every fifth.
-    if (! halfBits.valid || halfBits.firstOvershoot != firstOvershoot)
+    // same samples from their start: at 48 kHz every frame at 25 fps, every
+    // fifth at 29.97 fps. A few such layouts are kept.
+    const HalfBitStarts* known = nullptr;
+
+    for (const auto& entry : halfBits)
+        if (entry.valid && entry.firstOvershoot == firstOvershoot)
+            known = &entry;
+
+    if (known == nullptr)
     {
+        auto& entry = halfBits[nextHalfBits];
+        nextHalfBits = (nextHalfBits + 1) % halfBits.size();
         auto overshoot = firstOvershoot;
         int64_t at = 0;
 
@@ -188,11 +202,12 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
             const auto borrow = overshoot >> 63; // -1 when it went below 0
             at += whole - borrow;
             overshoot += borrow & halfBitsScaled;
-            halfBits.starts[h] = at;
+            entry.starts[h] = at;
         }
 
-        halfBits.firstOvershoot = firstOvershoot;
-        halfBits.valid = true;
+        entry.firstOvershoot = firstOvershoot;
+        entry.valid = true;
+        known = &entry;
     }
 
     auto format = frameFormat;
@@ -203,11 +218,11 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     for (size_t h = 1; h <= halfBitsPerFrame; ++h)
     {
         // Every bit starts with a transition, and a 1 bit has one in its middle.
-        runs.runEnds[(size_t) n] = halfBits.starts[h];
+        runs.runEnds[(size_t) n] = known->starts[h];
         n += (h == halfBitsPerFrame || (h % 2) == 0 || bits[h / 2] != 0) ? 1 : 0;
     }
 
-    const auto at = halfBits.starts[halfBitsPerFrame];
+    const auto at = known->starts[halfBitsPerFrame];
 
     // A frame short enough is written out whole, each run in stores of eight
     // samples that may run past its end into the next run, which follows and

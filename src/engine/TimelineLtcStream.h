@@ -117,6 +117,7 @@ private:
                        bool still, int64_t carriedFrame) noexcept;
     void layOutFrame (int64_t timingFrame, int64_t carriedFrame) noexcept;
     const Timecode& labelOfCarried (int64_t k) noexcept;
+    void forgetHalfBits() noexcept;
     uint32_t userBitsOfFrame (int64_t k) noexcept;
     void formatChanged() noexcept;
 
@@ -146,7 +147,8 @@ private:
         bool valid = false;
     };
 
-    HalfBitStarts halfBits;
+    std::array<HalfBitStarts, 8> halfBits;
+    size_t nextHalfBits = 0;
 
     struct LastLabel
     {
