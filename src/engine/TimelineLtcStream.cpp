@@ -100,12 +100,17 @@ void TimelineLtcStream::formatChanged() noexcept
 
 int64_t TimelineLtcStream::frameIndexAt (int64_t position) const noexcept
 {
+    return frameContaining (pinned (position));
+}
+
+int64_t TimelineLtcStream::frameContaining (int64_t position) const noexcept
+{
     // Mostly asked of the frame laid out last, which knows without a division.
     if (runs.valid && position >= runs.start && position - runs.start < runs.length)
         return runs.timingFrame;
 
     // The last frame k whose start, the first n with n >= k x rate x den / num, lies at or before the position.
-    return (int64_t) floorDivide ((Wide) pinned (position) * rateNum, (Wide) sampleRate * rateDen);
+    return (int64_t) floorDivide ((Wide) position * rateNum, (Wide) sampleRate * rateDen);
 }
 
 int64_t TimelineLtcStream::frameStart (int64_t k) const noexcept
@@ -287,7 +292,8 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         if (! runs.valid || at < runs.start || at >= frameEnd
             || runs.carriedFrame != (still ? carriedFrame : runs.timingFrame))
         {
-            const auto k = runs.valid && at == frameEnd ? runs.timingFrame + 1 : frameIndexAt (at);
+            // Past the furthest position by less than a block: still exact.
+            const auto k = runs.valid && at == frameEnd ? runs.timingFrame + 1 : frameContaining (at);
             layOutFrame (k, still ? carriedFrame : k);
         }
 

@@ -35,7 +35,8 @@ public:
     static constexpr int64_t highestSampleRate = 10'000'000;
 
     /** Positions are taken as lying within this many samples of the origin;
-        the rest are pinned to it (over 11,000 years at 96 kHz).
+        the rest are pinned to it (over 11,000 years at 96 kHz). A render
+        may start there and run on past it.
     */
     static constexpr int64_t furthestPosition = int64_t { 1 } << 55;
 
@@ -115,6 +116,7 @@ private:
 
     void renderFrames (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
                        bool still, int64_t carriedFrame) noexcept;
+    int64_t frameContaining (int64_t position) const noexcept;
     void layOutFrame (int64_t timingFrame, int64_t carriedFrame) noexcept;
     const Timecode& labelOfCarried (int64_t k) noexcept;
     void forgetHalfBits() noexcept;

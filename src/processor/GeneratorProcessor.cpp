@@ -700,7 +700,8 @@ void GeneratorProcessor::renderStillFrames (juce::AudioBuffer<float>& buffer, in
         const auto count = (int) juce::jmin<int64_t> (numSamples - done, timeline.frameStart (k + 1) - stillClock);
         timeline.renderStill (buffer, done, count, stillClock, stillCarried);
         done += count;
-        stillClock += count;
+        // Kept where the timeline is defined, however long it stands.
+        stillClock = juce::jmin (stillClock + count, TimelineLtcStream::furthestPosition);
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -275,6 +276,53 @@ namespace
                 << step.what;
             EXPECT_TRUE (midi.isEmpty()) << step.what;
         }
+
+        h.processor.setPlayHead (nullptr);
+    }
+
+    // Positions no host should give: the signal stays LTC-shaped (every
+    // sample 0 or +-level) and nothing hangs, also when a still frame stands
+    // at the end of the timeline for a long time.
+    TEST (TimelineModeBadPositions, NeitherCrashNorHang)
+    {
+        ProcessorHarness h (48000.0, 1024);
+        ScriptedPlayHead head;
+        h.processor.setPlayHead (&head);
+        h.set (ParamIds::mode, (float) ModeChoice::timeline);
+        h.set (ParamIds::whileStopped, (float) WhileStoppedChoice::stillFrame);
+
+        struct BadPosition { int64_t position; double seconds; R report; };
+        const BadPosition cases[] = {
+            { INT64_MAX, 0, R::samples }, { INT64_MIN, 0, R::samples }, { INT64_MAX - 100, 0, R::samples },
+            { 0, 1e300, R::seconds },     { 0, -1e300, R::seconds },    { 0, std::nan (""), R::seconds },
+            { 0, std::numeric_limits<double>::infinity(), R::seconds },
+        };
+
+        for (const auto& c : cases)
+            for (const bool playing : { true, false })
+            {
+                head.position = c.position;
+                head.report = c.report;
+                head.sampleRate = c.report == R::seconds ? 1.0 : 48000.0; // so that position / rate is c.seconds
+                head.playing = playing;
+
+                if (c.report == R::seconds)
+                    head.position = 1;
+
+                for (int block = 0; block < 200; ++block)
+                {
+                    if (c.report == R::seconds)
+                        head.sampleRate = 1.0 / c.seconds;
+
+                    const auto out = h.process (1024);
+
+                    for (int i = 0; i < out.getNumSamples(); ++i)
+                    {
+                        const auto x = out.getSample (0, i);
+                        ASSERT_TRUE (x == 0.0f || x == 0.5f || x == -0.5f) << c.position << " " << c.seconds;
+                    }
+                }
+            }
 
         h.processor.setPlayHead (nullptr);
     }
