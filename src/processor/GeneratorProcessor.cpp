@@ -526,6 +526,7 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         sentPlaying = false;
         stillUnderWay = false;
     }
+
     const bool runOn = runValue.load (std::memory_order_relaxed) > 0.5f;
 
     if (runOn || heldNoteCount > 0)
