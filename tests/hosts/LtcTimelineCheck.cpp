@@ -22,6 +22,9 @@
 //                     (the end of the play item before), or from some frame
 //                     start on, the label of the frame holding where the next
 //                     play item starts (a locate while stopped)
+//     silent?, still?  the same, or nothing: where the host may or may not
+//                     stand still for a moment (a locate while rolling)
+//     still:P         the same, parked at timeline position P
 //   A position is a sample of the timeline, a range LOW~HIGH of them where the
 //   host decides (a transport stop seen by a polling script), or * for any.
 // Options:
@@ -216,6 +219,7 @@ namespace
         juce::String text;
         Kind kind = Kind::silent;
         Position from, to;
+        bool optional = false; // "silent?" and "still?" may be left out
 
         // Found in the recording: the timeline position of recording sample r
         // is r - offset (for a still item, the position its bit clock stands
@@ -230,10 +234,18 @@ namespace
     {
         item.text = t;
 
-        if (t == "silent" || t == "still")
+        if (t == "silent" || t == "still" || t == "silent?" || t == "still?")
         {
-            item.kind = t == "silent" ? Kind::silent : Kind::still;
+            item.kind = t.startsWith ("silent") ? Kind::silent : Kind::still;
+            item.optional = t.endsWith ("?");
             return true;
+        }
+
+        if (t.startsWith ("still:"))
+        {
+            item.kind = Kind::still;
+            return parsePosition (t.fromFirstOccurrenceOf (":", false, false), item.from) &&
+                   item.from.low == item.from.high;
         }
 
         if (!t.startsWith ("play:"))
@@ -289,8 +301,8 @@ namespace
         }
 
         /** Grows the item from its anchor both ways as far as it matches. A
-            still item's label may move on to the next parked label at a frame
-            start (and back, going backwards). */
+            still item's label may move on to the next parked label from a
+            frame start on (and back, going backwards). */
         void grow (Item& item, size_t anchorLabel) const
         {
             const auto length = (int64_t)samples.size();
@@ -301,12 +313,12 @@ namespace
             {
                 if (!matches (item, r, index))
                 {
-                    const auto p = r - item.offset;
-                    if (item.kind == Kind::still && index + 1 < item.parked.size() &&
-                        stream.frameStart (stream.frameAt (p)) == p && matches (item, r, index + 1))
-                        ++index;
-                    else
+                    if (item.kind != Kind::still || index + 1 >= item.parked.size())
                         break;
+                    const auto start = stream.frameStart (stream.frameAt (r - item.offset)) + item.offset;
+                    if (start < item.anchor || !matchRun (item, start, r + 1, index + 1))
+                        break;
+                    ++index;
                 }
                 ++r;
             }
@@ -319,16 +331,24 @@ namespace
             {
                 if (!matches (item, r - 1, index))
                 {
-                    const auto p = r - item.offset;
-                    if (item.kind == Kind::still && index > 0 && stream.frameStart (stream.frameAt (p)) == p &&
-                        matches (item, r - 1, index - 1))
-                        --index;
-                    else
+                    if (item.kind != Kind::still || index == 0)
                         break;
+                    const auto end = stream.frameStart (stream.frameAt (r - 1 - item.offset) + 1) + item.offset;
+                    if (end > item.anchor || !matchRun (item, r - 1, end, index - 1))
+                        break;
+                    --index;
                 }
                 --r;
             }
             item.begin = r;
+        }
+
+        bool matchRun (const Item& item, int64_t from, int64_t to, size_t labelIndex) const
+        {
+            for (auto r = from; r < to; ++r)
+                if (r < 0 || r >= (int64_t)samples.size() || !matches (item, r, labelIndex))
+                    return false;
+            return true;
         }
 
     private:
@@ -423,13 +443,17 @@ int main (int argc, char* argv[])
 
         if (item.kind == Kind::silent)
         {
-            auto r = cursor;
-            while (r < length && samples[(size_t)r] != 0.0f)
-                ++r;
-            if (r == length)
-                return fail ("no silence after " + seconds (cursor, sampleRate) + " for item " + juce::String (n) + " (" +
+            if (cursor < length && samples[(size_t)cursor] != 0.0f)
+            {
+                if (item.optional)
+                {
+                    items.erase (items.begin() + (ptrdiff_t)n--);
+                    continue;
+                }
+                return fail ("no silence at " + seconds (cursor, sampleRate) + " for item " + juce::String (n) + " (" +
                              item.text + ")");
-            item.anchor = r;
+            }
+            item.anchor = cursor;
             checker.grow (item, 0);
         }
         else if (item.kind == Kind::play)
@@ -481,17 +505,55 @@ int main (int argc, char* argv[])
                 if (items[m].kind == Kind::play)
                     nextPlay = &items[m];
 
-            if (lastPlay != nullptr)
-                item.parked.push_back (stream.labelOf (stream.frameAt (lastPlay->end - lastPlay->offset - 1)));
+            std::vector<Label> next;
             if (nextPlay != nullptr && nextPlay->from.low == nextPlay->from.high)
-                item.parked.push_back (stream.labelOf (stream.frameAt (nextPlay->from.low)));
-            if (item.parked.empty())
+                next.push_back (stream.labelOf (stream.frameAt (nextPlay->from.low)));
+            if (lastPlay == nullptr && next.empty())
                 return fail ("item " + juce::String (n) + " (still) has no parked position before or after it");
 
             bool found = false;
 
+            if (lastPlay != nullptr)
+            {
+                // It goes on from where the stream stopped matching, which may
+                // lie a little into the frame after the one it stopped in:
+                // there the parked frame and the stream's agree up to the
+                // first bit of a different label.
+                item.offset = lastPlay->offset;
+                item.anchor = cursor;
+                const auto last = stream.frameAt (lastPlay->end - lastPlay->offset - 1);
+
+                const auto parkedGiven = item.from.low != std::numeric_limits<int64_t>::min();
+                const auto first = parkedGiven ? stream.frameAt (item.from.low) : last - 1;
+
+                for (auto stopped = first; stopped <= (parkedGiven ? first : last) && !found; ++stopped)
+                {
+                    item.parked = { stream.labelOf (stopped) };
+                    item.parked.insert (item.parked.end(), next.begin(), next.end());
+
+                    for (size_t index = 0; index < item.parked.size() && !found; ++index)
+                        if (cursor < length && checker.matches (item, cursor, index))
+                        {
+                            checker.grow (item, index);
+                            found = item.begin < cursor || item.end > cursor;
+                        }
+                }
+
+                if (!found && item.optional)
+                {
+                    items.erase (items.begin() + (ptrdiff_t)n--);
+                    continue;
+                }
+            }
+
+            if (lastPlay == nullptr)
+                item.parked = next;
+
             for (const auto& frame : frames)
             {
+                if (found || lastPlay != nullptr)
+                    break;
+
                 if (frame.startSample + 4 < cursor)
                     continue;
 
@@ -501,27 +563,16 @@ int main (int argc, char* argv[])
                     continue;
                 const auto index = (size_t)(at - item.parked.begin());
 
-                if (lastPlay != nullptr)
-                {
-                    item.offset = lastPlay->offset;
-                    const auto k = stream.frameAt (frame.startSample + 2 - item.offset);
-                    found = checker.matchesFrame (item, k, index);
-                    if (found)
-                        item.anchor = stream.frameStart (k) + item.offset;
-                }
-                else
-                {
-                    // Before anything played the bit clock's phase is the
-                    // plug-in's own: any frame of the grid.
-                    for (int64_t kv = 0; kv < period && !found; ++kv)
-                        for (int64_t dd = -4; dd <= 4 && !found; ++dd)
-                        {
-                            item.offset = frame.startSample - stream.frameStart (kv) + dd;
-                            found = checker.matchesFrame (item, kv, index);
-                            if (found)
-                                item.anchor = stream.frameStart (kv) + item.offset;
-                        }
-                }
+                // Before anything played the bit clock's phase is the
+                // plug-in's own: any frame of the grid.
+                for (int64_t kv = 0; kv < period && !found; ++kv)
+                    for (int64_t dd = -4; dd <= 4 && !found; ++dd)
+                    {
+                        item.offset = frame.startSample - stream.frameStart (kv) + dd;
+                        found = checker.matchesFrame (item, kv, index);
+                        if (found)
+                            item.anchor = stream.frameStart (kv) + item.offset;
+                    }
 
                 if (found)
                 {
