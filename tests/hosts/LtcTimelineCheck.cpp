@@ -24,6 +24,9 @@
 //                     play item starts (a locate while stopped)
 //     silent?, still?  the same, or nothing: where the host may or may not
 //                     stand still for a moment (a locate while rolling)
+//     play?:P0-P1     the stream from the exact position P0, right where the
+//                     item before ends, or nothing: where a host may say it
+//                     plays for a block before its transport moves
 //     still:P         the same, parked at timeline position P
 //   A position is a sample of the timeline, a range LOW~HIGH of them where the
 //   host decides (a transport stop seen by a polling script), or * for any.
@@ -32,6 +35,8 @@
 //                    they must be equal
 //   --level A        the amplitude (default 0.5)
 //   --through N      the last item lasts at least N samples
+//   --skip N         leaves out the recording's first N samples: the
+//                    recording starts after them
 
 #include "CheckToolArguments.h"
 #include "support/LtcDecoding.h"
@@ -248,13 +253,15 @@ namespace
                    item.from.low == item.from.high;
         }
 
-        if (!t.startsWith ("play:"))
+        if (!t.startsWith ("play:") && !t.startsWith ("play?:"))
             return false;
 
         item.kind = Kind::play;
-        const auto range = t.fromFirstOccurrenceOf ("play:", false, false);
+        item.optional = t.startsWith ("play?:");
+        const auto range = t.fromFirstOccurrenceOf (":", false, false);
         return parsePosition (range.upToFirstOccurrenceOf ("-", false, false), item.from) &&
-               parsePosition (range.fromFirstOccurrenceOf ("-", false, false), item.to);
+               parsePosition (range.fromFirstOccurrenceOf ("-", false, false), item.to) &&
+               (!item.optional || item.from.low == item.from.high);
     }
 
     bool parseLabel (const juce::String& t, const Rate& rate, Label& l)
@@ -366,7 +373,7 @@ int main (int argc, char* argv[])
 {
     int channelA = 0, channelB = 1;
     float level = 0.5f;
-    int64_t through = 0;
+    int64_t through = 0, skip = 0;
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
@@ -381,6 +388,8 @@ int main (int argc, char* argv[])
         }
         else if (a == "--level" && i + 1 < argc)
             level = juce::String (argv[++i]).getFloatValue();
+        else if (a == "--skip" && i + 1 < argc)
+            skip = juce::String (argv[++i]).getLargeIntValue();
         else if (a == "--through" && i + 1 < argc)
             through = juce::String (argv[++i]).getLargeIntValue();
         else
@@ -416,16 +425,20 @@ int main (int argc, char* argv[])
         return fail (file.getFullPathName() + " has " + juce::String (reader->numChannels) + " channels");
 
     const auto sampleRate = (int64_t)reader->sampleRate;
-    const auto length = (int64_t)reader->lengthInSamples;
+    auto length = (int64_t)reader->lengthInSamples;
     juce::AudioBuffer<float> buffer ((int)reader->numChannels, (int)length);
     reader->read (&buffer, 0, (int)length, 0, true, true);
 
-    for (int64_t i = 0; i < length; ++i)
+    for (int64_t i = skip; i < length; ++i)
         if (buffer.getSample (channelA, (int)i) != buffer.getSample (channelB, (int)i))
             return fail ("channels " + juce::String (channelA) + " and " + juce::String (channelB) + " differ at " +
                          seconds (i, sampleRate));
 
-    const std::vector<float> samples (buffer.getReadPointer (channelA), buffer.getReadPointer (channelA) + length);
+    if (skip >= length)
+        return fail ("the recording is no longer than the " + juce::String (skip) + " samples to skip");
+
+    const std::vector<float> samples (buffer.getReadPointer (channelA) + skip, buffer.getReadPointer (channelA) + length);
+    length -= skip;
     const Stream stream { rate, Counting { rate }, sampleRate, Counting { rate }.count (origin), level };
     const Checker checker (stream, samples);
     const auto frames = decodeLtc (samples, (double)sampleRate, (double)rate.num / (double)rate.den);
@@ -458,6 +471,25 @@ int main (int argc, char* argv[])
         }
         else if (item.kind == Kind::play)
         {
+            // An optional stretch, shorter than a frame, starts right at the
+            // cursor, at its given position.
+            if (item.optional)
+            {
+                item.offset = cursor - item.from.low;
+                item.anchor = cursor;
+
+                if (cursor >= length || !checker.matches (item, cursor))
+                {
+                    items.erase (items.begin() + (ptrdiff_t)n--);
+                    continue;
+                }
+
+                checker.grow (item, 0);
+                std::cout << "found " << item.text << ": recording " << item.begin << " to " << item.end << std::endl;
+                cursor = item.end;
+                continue;
+            }
+
             // The first decoded frame after the cursor that lies in the item's
             // stretch of the timeline and matches the stream there, on an
             // offset near libltc's estimate.
@@ -587,6 +619,11 @@ int main (int argc, char* argv[])
                              juce::String (n) + ")");
         }
 
+        // Where each item was found, for a failure to show.
+        std::cout << "found " << item.text << ": recording " << item.begin << " to " << item.end;
+        if (item.kind != Kind::silent)
+            std::cout << ", timeline " << (item.begin - item.offset) << " to " << (item.end - item.offset);
+        std::cout << std::endl;
         cursor = item.end;
     }
 
@@ -644,7 +681,8 @@ int main (int argc, char* argv[])
                              juce::String (cutLow[n + 1] - item.offset) + "~" +
                              juce::String (cutHigh[n + 1] - item.offset) + ", not " + describe (item.to));
             // A whole frame of it, at least: each jump is followed by one.
-            if (stream.frameStart (stream.frameAt (cutHigh[n] - item.offset - 1) + 2) > cutLow[n + 1] - item.offset)
+            if (!item.optional &&
+                stream.frameStart (stream.frameAt (cutHigh[n] - item.offset - 1) + 2) > cutLow[n + 1] - item.offset)
                 return fail ("item " + juce::String (n) + " (" + item.text + ") holds no whole frame");
         }
         else

@@ -90,9 +90,10 @@ for format in LV2 VST3; do
     done
 done
 
+# A second of the transport standing before it rolls.
+sleep 1
 touch "$work/go"
-wait_until 180 "$ardour_pid" logged ardour.log done || fail "Ardour did not play the session through"
-wait "$ardour_pid" || fail "ardour7-lua failed"
+wait_until 180 "$ardour_pid" logged ardour.log ran_on || fail "Ardour did not play the session through"
 
 # jack_capture writes the end of its file when interrupted.
 kill -INT "$capture_pid"
@@ -102,6 +103,9 @@ while kill -0 "$capture_pid" 2>/dev/null; do
     sleep 0.1
 done
 wait "$capture_pid" || true
+touch "$work/go-recorded"
+wait_until 60 "$ardour_pid" logged ardour.log done || fail "Ardour did not close the session"
+wait "$ardour_pid" || fail "ardour7-lua failed"
 
 read -r loop_start loop_end <<<"$(result ardour.log loop)"
 locate_requested="$(result ardour.log locate_requested)"
@@ -113,18 +117,29 @@ echo "locate asked for at $locate_requested, to $target; loop $loop_start to $lo
     "$loop_requested; stop asked for at $stop_requested, stopped at $stopped"
 
 # Where the transport left a stretch: not before it was asked to, and
-# within a few periods (Ardour acts on a request in its next cycle and may
-# fade out over another one or two).
+# within a few periods (Ardour acts on a request in its next cycle or so).
 left() { echo "$1~$(($1 + 4 * period))"; }
+# Where it went: Ardour 7 starts the first cycle after a locate while
+# rolling, and after the locate into the loop, a period before the target,
+# and says so to both formats (the VST3 has a position in every block).
+went() { echo "$(($1 - period))~$1"; }
+# Every pass after the first is the loop range exactly.
 loop="play:$loop_start-$loop_end"
-# The last second standing still is covered by the recording.
+last="play:$loop_start-$stop_requested~$((stopped + 2 * period))"
+# The second standing still before the roll, and two after the stop: the
+# LV2 check starts with the recording; the first moments of the VST3's are
+# left out, while jack_capture connects.
+skip=$((rate / 10))
 through=$rate
 
 echo "--- LV2, silent while the transport stands"
 "$checker" --channels 0,1 --through "$through" "$lv2_rate" "$lv2_origin" capture.wav \
-    silent "play:0-$(left "$locate_requested")" silent? "play:$target-$(left "$loop_requested")" silent? \
-    "$loop" "$loop" "$loop" "play:$loop_start-$stop_requested~$((stopped + 2 * period))" silent
+    silent "play:0-$(left "$locate_requested")" silent? "play:$(went "$target")-$(left "$loop_requested")" \
+    silent? "play:$(went "$loop_start")-$loop_end" "$loop" "$loop" "$last" silent
+# Ardour 7 tells a VST3 that it plays, at 0, in the cycle before the roll
+# begins (the LV2 hears only of the roll): that cycle may hold a first period
+# of the stream from 0.
 echo "--- VST3, a still frame while the transport stands"
-"$checker" --channels 2,3 --through "$through" "$vst3_rate" "$vst3_origin" capture.wav \
-    silent? still "play:0-$(left "$locate_requested")" still? "play:$target-$(left "$loop_requested")" still? \
-    "$loop" "$loop" "$loop" "play:$loop_start-$stop_requested~$((stopped + 2 * period))" "still:$stopped"
+"$checker" --channels 2,3 --skip "$skip" --through "$through" "$vst3_rate" "$vst3_origin" capture.wav \
+    still "play?:0-0~$period" "play:0-$(left "$locate_requested")" still? "play:$(went "$target")-$(left "$loop_requested")" \
+    still? "play:$(went "$loop_start")-$loop_end" "$loop" "$loop" "$last" "still:$stopped"

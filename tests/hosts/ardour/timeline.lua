@@ -15,7 +15,7 @@
 -- ardour7-lua timeline.lua transport SESSION_FOLDER LV2_FOLDER VST3_FOLDER LV2_TRACK VST3_TRACK flag=FILE
 --   Makes the session on a JACK server, waits for FILE, then rolls from the
 --   start, locates while rolling, plays a loop range several times and
---   stops. TRACK: RATE/HH:MM:SS:FF/STOPPED, STOPPED While Stopped's index
+--   stops; two seconds later, waits for FILE-recorded and closes. TRACK: RATE/HH:MM:SS:FF/STOPPED, STOPPED While Stopped's index
 --   (0 Silent, 1 Still Frame).
 --
 -- Every line starting with "RESULT " is for the test script to read.
@@ -179,6 +179,16 @@ local function addLocations (snapshot, locations)
 	file:close ()
 end
 
+-- The test script gives word by making a file.
+local function waitForFile (path)
+	local file = io.open (path)
+	while not file do
+		sleep (0.05)
+		file = io.open (path)
+	end
+	file:close ()
+end
+
 if action == "export" then
 	startEngine ("None (Dummy)")
 	assert (create_session (folder, sessionName, rate), "cannot create a session in " .. folder)
@@ -219,14 +229,20 @@ elseif action == "transport" then
 	assert (loop and loop:start ():samples () == loopStart and loop:_end ():samples () == loopEnd,
 		"the session has no loop range from " .. loopStart .. " to " .. loopEnd)
 	result ("loop", loopStart, loopEnd)
+	-- The master bus goes to no sound card: with the dummy driver's output
+	-- latency Ardour would run the tracks ahead of the transport, and the
+	-- positions the plug-in follows would be the transport's plus that.
+	local master = Session:master_out ():output ()
+	for i = 0, master:n_ports ():n_total () - 1 do
+		master:nth (i):disconnect_all ()
+	end
+	for _ = 1, 20 do
+		waitForProcessing ()
+	end
+	assert (Session:worst_latency_preroll () == 0, "Ardour compensates a latency of " .. Session:worst_latency_preroll ())
 	result ("ready")
 
-	local flag = io.open (flagFile)
-	while not flag do
-		sleep (0.05)
-		flag = io.open (flagFile)
-	end
-	flag:close ()
+	waitForFile (flagFile)
 
 	-- Roll from the start; three seconds in, locate while rolling.
 	assert (Session:transport_sample () == 0, "the transport is not at the start")
@@ -264,6 +280,8 @@ elseif action == "transport" then
 	assert (ARDOUR.LuaAPI.wait_for_process_callback (cycles, 120000),
 		"the engine stopped before " .. cycles .. " cycles had passed")
 	result ("ran_on", cycles, "cycles")
+	-- The session closes once the recording has ended.
+	waitForFile (flagFile .. "-recorded")
 	close_session ()
 
 else
