@@ -397,8 +397,8 @@ int main (int argc, char* argv[])
     }
 
     if (args.size() < 4 || !args[0].containsOnly ("012345") || args[0].length() != 1)
-        return fail ("usage: tovi_check_ltc_timeline [--channels A,B] [--level A] [--through N] RATE ORIGIN FILE.wav "
-                     "ITEM...");
+        return fail ("usage: tovi_check_ltc_timeline [--channels A,B] [--level A] [--skip N] [--through N] RATE ORIGIN "
+                     "FILE.wav ITEM...");
 
     const auto rate = rates[(size_t)args[0].getIntValue()];
     Label origin;
@@ -434,7 +434,7 @@ int main (int argc, char* argv[])
             return fail ("channels " + juce::String (channelA) + " and " + juce::String (channelB) + " differ at " +
                          seconds (i, sampleRate));
 
-    if (skip >= length)
+    if (skip < 0 || skip >= length)
         return fail ("the recording is no longer than the " + juce::String (skip) + " samples to skip");
 
     const std::vector<float> samples (buffer.getReadPointer (channelA) + skip, buffer.getReadPointer (channelA) + length);
@@ -471,22 +471,38 @@ int main (int argc, char* argv[])
         }
         else if (item.kind == Kind::play)
         {
-            // An optional stretch, shorter than a frame, starts right at the
-            // cursor, at its given position.
+            // An optional stretch, shorter than a frame, starts where the
+            // item before ends, at its given position: at the cursor or a
+            // little before it, where the two items agree.
             if (item.optional)
             {
-                item.offset = cursor - item.from.low;
-                item.anchor = cursor;
+                Item best = item;
+                best.end = -1;
 
-                if (cursor >= length || !checker.matches (item, cursor))
+                for (int64_t back = 0; back <= 64 && cursor - back >= 0; ++back)
+                {
+                    Item tried = item;
+                    tried.anchor = cursor - back;
+                    tried.offset = tried.anchor - item.from.low;
+
+                    if (tried.anchor < length && checker.matches (tried, tried.anchor))
+                    {
+                        checker.grow (tried, 0);
+                        if (tried.end > best.end)
+                            best = tried;
+                    }
+                }
+
+                if (best.end <= cursor)
                 {
                     items.erase (items.begin() + (ptrdiff_t)n--);
                     continue;
                 }
 
-                checker.grow (item, 0);
+                item = best;
                 std::cout << "found " << item.text << ": recording " << item.begin << " to " << item.end << std::endl;
                 cursor = item.end;
+                lastPlay = &item;
                 continue;
             }
 

@@ -48,5 +48,12 @@ while read -r name format choice point_in first last; do
     timeout 300 ardour7-export -b float -o "$work/$name.wav" "$work/session" "$name" >"$name.log" 2>&1 \
         || { tail -n 20 "$name.log"; fail "ardour7-export of $name failed"; }
     "$checker" "$choice" "$point_in" "$work/$name.wav" "play:$first-$last"
+    # The check tells a stream one sample early or one frame off from this.
+    if [ "$name" = lv2-later ]; then
+        ! "$checker" "$choice" "$point_in" "$work/$name.wav" "play:$((first - 1))-$((last - 1))" >/dev/null 2>&1 \
+            || fail "the check takes the export for one starting a sample earlier"
+        ! "$checker" "$choice" "10:20:30:13" "$work/$name.wav" "play:$first-$last" >/dev/null 2>&1 \
+            || fail "the check takes the export for one a frame later"
+    fi
     rm -f "$work/$name.wav"
 done <<<"$exports"

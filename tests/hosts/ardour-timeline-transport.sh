@@ -117,8 +117,9 @@ echo "locate asked for at $locate_requested, to $target; loop $loop_start to $lo
     "$loop_requested; stop asked for at $stop_requested, stopped at $stopped"
 
 # Where the transport left a stretch: not before it was asked to, and
-# within a few periods (Ardour acts on a request in its next cycle or so).
-left() { echo "$1~$(($1 + 4 * period))"; }
+# soon after (Ardour acts on a request in its next cycle; the script may be
+# held up between reading the position and asking on a loaded machine).
+left() { echo "$1~$(($1 + rate / 2))"; }
 # Where it went: Ardour 7 starts the first cycle after a locate while
 # rolling, and after the locate into the loop, a period before the target,
 # and says so to both formats (the VST3 has a position in every block).

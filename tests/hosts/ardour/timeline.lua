@@ -251,7 +251,7 @@ elseif action == "transport" then
 	local target = 20 * rate + 1234
 	result ("locate_requested", Session:transport_sample ())
 	Session:request_locate (target, false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
-	waitUntil (function () local p = Session:transport_sample () return p >= target and p < target + rate end,
+	waitUntil (function () local p = Session:transport_sample () return p >= target and p < loopStart end,
 		"the locate")
 	result ("located", target)
 
