@@ -108,6 +108,17 @@ namespace
                 if (at25 != perSample.end() && atDropFrame != perSample.end())
                     std::printf ("\nprocessBlock, blocks of %s: 29.97 DF %.3f ns, 25 fps %.3f ns per sample: x %.3f\n", block,
                                  atDropFrame->second * 1e9, at25->second * 1e9, atDropFrame->second / at25->second);
+
+                for (const auto* format : { "2", "3" })
+                {
+                    const auto notes = perSample.find (std::string ("processBlock/") + block + "/" + format);
+                    const auto timeline = perSample.find (std::string ("processBlockTimeline/") + block + "/" + format);
+
+                    if (notes != perSample.end() && timeline != perSample.end())
+                        std::printf ("processBlock, blocks of %s at %s: Timeline mode %.3f ns, Notes mode %.3f ns per sample: x %.3f\n",
+                                     block, format[0] == '2' ? "25 fps" : "29.97 DF", timeline->second * 1e9,
+                                     notes->second * 1e9, timeline->second / notes->second);
+                }
             }
 
             static const char* const names[] = { "23.976", "24", "25", "29.97 DF", "29.97", "30" };

@@ -23,9 +23,10 @@
     frame even, so a frame's samples depend on that frame alone.
 
     Rendering lays out one frame at a time (where its transitions fall, as
-    sample offsets from its start) and fills the runs between them; the
-    layout is kept while the blocks stay in that frame. No allocation, no
-    lock: everything runs on the audio thread.
+    sample offsets from its start), writes it out once and copies from there
+    (longer frames fill the runs between transitions straight into the
+    buffer); the layout is kept while the blocks stay in that frame. No
+    allocation, no lock: everything runs on the audio thread.
 */
 class TimelineLtcStream
 {
@@ -34,7 +35,8 @@ public:
     static constexpr int64_t highestSampleRate = 10'000'000;
 
     /** Positions are taken as lying within this many samples of the origin;
-        the rest are pinned to it (over 11,000 years at 96 kHz).
+        the rest are pinned to it (over 11,000 years at 96 kHz). A render
+        may start there and run on past it.
     */
     static constexpr int64_t furthestPosition = int64_t { 1 } << 55;
 
@@ -88,7 +90,7 @@ public:
                       int64_t carriedFrame) noexcept;
 
 private:
-    static constexpr int halfBitsPerFrame = 160;
+    static constexpr size_t halfBitsPerFrame = 160;
 
     /** Where one frame's transitions fall: run i spans [runEnds[i - 1],
         runEnds[i]) samples from the frame's start (run 0 from 0), at +level
@@ -103,12 +105,21 @@ private:
         int32_t numRuns = 0;
         int32_t lastRun = 0;      // where the last render left off
         std::array<int64_t, halfBitsPerFrame + 1> runEnds {};
+        bool hasSamples = false; // frameSamples holds it
         bool valid = false;
     };
 
+    // Frames up to this long (192 kHz at 23.976 fps) are written out whole
+    // when laid out, and blocks copy from there.
+    static constexpr int64_t maxFrameSamples = 8192;
+    std::array<float, (size_t) maxFrameSamples + 8> frameSamples {};
+
     void renderFrames (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
                        bool still, int64_t carriedFrame) noexcept;
+    int64_t frameContaining (int64_t position) const noexcept;
     void layOutFrame (int64_t timingFrame, int64_t carriedFrame) noexcept;
+    const Timecode& labelOfCarried (int64_t k) noexcept;
+    void forgetHalfBits() noexcept;
     uint32_t userBitsOfFrame (int64_t k) noexcept;
     void formatChanged() noexcept;
 
@@ -128,4 +139,25 @@ private:
     uint32_t dateBits = 0;
 
     FrameRuns runs;
+
+    // Where the half bits of a frame begin, from its start, for frames
+    // whose start overshoots its exact time by firstOvershoot.
+    struct HalfBitStarts
+    {
+        int64_t firstOvershoot = 0;
+        std::array<int64_t, halfBitsPerFrame + 1> starts {};
+        bool valid = false;
+    };
+
+    std::array<HalfBitStarts, 8> halfBits;
+    size_t nextHalfBits = 0;
+
+    struct LastLabel
+    {
+        int64_t frame = 0;
+        Timecode time;
+        bool valid = false;
+    };
+
+    LastLabel lastLabel;
 };

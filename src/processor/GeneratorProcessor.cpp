@@ -374,7 +374,8 @@ void GeneratorProcessor::followFrameFormatAndLevel() noexcept
         askedFormat = workOutFrameFormat (generator.running ? generator.getMidnightsPassed() : 0);
         generator.changeFrameFormatAtNextFrame (askedFormat);
         // The timeline's date is the date of the origin's day.
-        timelineFormat = workOutFrameFormat (0);
+        timeline.setFrameFormat (workOutFrameFormat (0));
+        shownFrameStale = true;
     }
 
     if (const auto level = levelValue.load (std::memory_order_relaxed); bitsOf (level) != bitsOf (levelSet))
@@ -626,24 +627,28 @@ void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer,
         stillUnderWay = false;
     }
 
-    timeline.setFrameFormat (timelineFormat);
-    timeline.setOrigin (target);
+    if (target != timelineTarget)
+    {
+        timelineTarget = target;
+        timeline.setOrigin (target);
+        shownFrameStale = true;
+    }
 
-    const auto& format = timeline.getFrameFormat().timecode;
     bool sending = false;
-    Timecode shown = timeline.getOrigin();
 
     if (! timelineKnown)
     {
         buffer.clear();
         sentPlaying = false;
         stillUnderWay = false;
+        publishShown (timeline.getOrigin(), timeline.getFrameFormat().timecode);
+        shownFrameStale = true;
     }
     else if (timelinePlaying)
     {
         timeline.render (buffer, 0, numSamples, timelinePosition);
         sending = numSamples > 0;
-        shown = timeline.labelOfFrame (timeline.frameIndexAt (timelinePosition + juce::jmax (0, numSamples - 1)));
+        publishShownFrame (timeline.frameIndexAt (timelinePosition + juce::jmax (0, numSamples - 1)));
         sentPlaying = true;
         sentEnd = timelinePosition + numSamples;
         stillUnderWay = false;
@@ -651,7 +656,7 @@ void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer,
     else
     {
         const auto parked = timeline.frameIndexAt (timelinePosition);
-        shown = timeline.labelOfFrame (parked);
+        publishShownFrame (parked);
 
         if (truncatedParameterValue (whileStoppedValue.load (std::memory_order_relaxed)) == WhileStoppedChoice::stillFrame)
         {
@@ -676,7 +681,6 @@ void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer,
     }
 
     isGenerating.store (sending, std::memory_order_relaxed);
-    publishShown (shown, format);
 }
 
 void GeneratorProcessor::renderStillFrames (juce::AudioBuffer<float>& buffer, int64_t parkedFrame) noexcept
@@ -696,7 +700,23 @@ void GeneratorProcessor::renderStillFrames (juce::AudioBuffer<float>& buffer, in
         const auto count = (int) juce::jmin<int64_t> (numSamples - done, timeline.frameStart (k + 1) - stillClock);
         timeline.renderStill (buffer, done, count, stillClock, stillCarried);
         done += count;
-        stillClock += count;
+        // Kept where the timeline is defined, however long it stands.
+        stillClock = juce::jmin (stillClock + count, TimelineLtcStream::furthestPosition);
+    }
+}
+
+void GeneratorProcessor::publishShownFrame (int64_t k) noexcept
+{
+    // A block seldom leaves its frame, and a label takes divisions.
+    if (k != shownFrameIndex || shownFrameStale)
+    {
+        shownFrameIndex = k;
+        shownFrameStale = false;
+        publishShown (timeline.labelOfFrame (k), timeline.getFrameFormat().timecode);
+    }
+    else
+    {
+        displayTime.store (shownPacked, std::memory_order_relaxed);
     }
 }
 

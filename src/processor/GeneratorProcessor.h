@@ -151,6 +151,7 @@ private:
     void processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept;
     void renderStillFrames (juce::AudioBuffer<float>& buffer, int64_t parkedFrame) noexcept;
     void publishShown (const Timecode& label, const TimecodeFormat& format) noexcept;
+    void publishShownFrame (int64_t k) noexcept;
     void renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool runOn) noexcept;
     forcedinline const Timecode& targetForBlock() noexcept;
     void workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept;
@@ -165,7 +166,6 @@ private:
     // played (some hosts report only when it changes); known once a play head
     // gave a time after prepareToPlay().
     TimelineLtcStream timeline;
-    LtcFrameFormat timelineFormat;
     int64_t timelinePosition = 0;
     int64_t lastBlockLength = 0;
     bool timelineKnown = false;
@@ -180,6 +180,11 @@ private:
     bool stillUnderWay = false;
     int64_t stillClock = 0;
     int64_t stillCarried = 0;
+
+    // The timeline frame shown last, unless its label may have changed since.
+    int64_t shownFrameIndex = 0;
+    bool shownFrameStale = true;
+    Timecode timelineTarget { -1, 0, 0, 0 }; // none yet
     std::array<bool, 128> heldNotes {};
     int32_t heldNoteCount = 0;
 

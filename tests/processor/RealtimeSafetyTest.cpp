@@ -390,6 +390,17 @@ namespace
         play (5);
         EXPECT_EQ (h.processor.timelineState.load(), GeneratorProcessor::TimelineState::noPosition);
 
+        // Frames too long to be written out whole, filled run by run.
+        h.processor.setPlayHead (&head);
+        h.processor.prepareToPlay (400000.0, 1024);
+        head.report = true;
+        head.inSeconds = false;
+        head.playing = true;
+        play (40);
+        head.playing = false;
+        play (40);
+
+        h.processor.setPlayHead (nullptr);
         EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
         EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
     }

@@ -1,177 +1,25 @@
-// Timeline mode sample for sample against a reference stream worked out
-// here from the definition, with its own frame layout and label counting:
-// bit j of the stream begins at the first sample n with
-// n x 80 x fps >= j x sampleRate, a 1 bit's middle at the first n with
-// n x 80 x fps >= (j + 1/2) x sampleRate, every frame beginning at +level,
-// frame 0 at sample 0 carrying the target time. The processor runs under a
-// scripted play head that plays, jumps, loops, stops and falls silent.
+// Timeline mode sample for sample against the reference stream of
+// TimelineReference.h, frame 0 at sample 0 carrying the target time. The
+// processor runs under a scripted play head that plays, jumps, loops, stops
+// and falls silent.
 
 #include "support/CaseName.h"
 #include "support/ProcessorHarness.h"
+#include "support/TimelineReference.h"
 #include "support/WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <vector>
 
 namespace
 {
-    __extension__ typedef __int128 Wide;
-
-    Wide floorDiv (Wide a, Wide b) { return a / b - ((a % b != 0 && ((a < 0) != (b < 0))) ? 1 : 0); }
-
-    /** A frame rate written out by hand. */
-    struct Rate
-    {
-        const char* name;
-        int choice; // FRAME_RATE
-        int64_t num, den; // frames a second, as a fraction
-        int perSecond;    // frame numbers in a second
-        bool dropFrame;
-    };
-
-    const Rate rates[] = {
-        { "23976", FrameRateChoice::fps23_976, 24000, 1001, 24, false },
-        { "24", FrameRateChoice::fps24, 24, 1, 24, false },
-        { "25", FrameRateChoice::fps25, 25, 1, 25, false },
-        { "2997DF", FrameRateChoice::fps29_97DropFrame, 30000, 1001, 30, true },
-        { "2997", FrameRateChoice::fps29_97, 30000, 1001, 30, false },
-        { "30", FrameRateChoice::fps30, 30, 1, 30, false },
-    };
-
-    const Rate& rateNamed (const std::string& name)
-    {
-        for (const auto& r : rates)
-            if (name == r.name)
-                return r;
-        return rates[2];
-    }
-
-    // Drop-frame: each ten minutes hold 17,982 numbers, the first minute
-    // 1,800 and the nine others 1,798 (frames 00 and 01 left out).
-    int64_t numberOfLabel (const Timecode& t, const Rate& r)
-    {
-        const int64_t minutes = t.hours * 60 + t.minutes;
-
-        if (! r.dropFrame)
-            return (minutes * 60 + t.seconds) * r.perSecond + t.frames;
-
-        const auto inTen = minutes % 10;
-        return minutes / 10 * 17982 + (inTen == 0 ? 0 : 1800 + (inTen - 1) * 1798 - 2) + t.seconds * 30 + t.frames;
-    }
-
-    Timecode labelOfNumber (int64_t n, const Rate& r)
-    {
-        const int64_t day = r.dropFrame ? 2589408 : 86400LL * r.perSecond;
-        n = ((n % day) + day) % day;
-        int64_t minutes = 0, inMinute = 0;
-
-        if (! r.dropFrame)
-        {
-            minutes = n / (60 * r.perSecond);
-            inMinute = n % (60 * r.perSecond);
-        }
-        else
-        {
-            auto rest = n % 17982;
-            minutes = n / 17982 * 10;
-
-            if (rest >= 1800)
-            {
-                rest -= 1800;
-                minutes += 1 + rest / 1798;
-                rest = rest % 1798 + 2;
-            }
-
-            inMinute = rest;
-        }
-
-        return { (int) (minutes / 60), (int) (minutes % 60), (int) (inMinute / r.perSecond),
-                 (int) (inMinute % r.perSecond) };
-    }
-
-    /** An LTC frame laid out from the SMPTE 12M table: BCD fields least
-        significant bit first, the sync word, and the polarity bit (59 at
-        25 fps, 27 at the others) making the number of zeros even.
-    */
-    std::array<int, 80> layOut (const Timecode& t, const Rate& r)
-    {
-        std::array<int, 80> bits {};
-        const auto put = [&bits] (int value, int first, int width)
-        {
-            for (int i = 0; i < width; ++i)
-                bits[(size_t) (first + i)] = (value >> i) & 1;
-        };
-
-        put (t.frames % 10, 0, 4);
-        put (t.frames / 10, 8, 2);
-        put (t.seconds % 10, 16, 4);
-        put (t.seconds / 10, 24, 3);
-        put (t.minutes % 10, 32, 4);
-        put (t.minutes / 10, 40, 3);
-        put (t.hours % 10, 48, 4);
-        put (t.hours / 10, 56, 2);
-        bits[10] = r.dropFrame ? 1 : 0;
-        const int sync[16] = { 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1 };
-
-        for (int i = 0; i < 16; ++i)
-            bits[(size_t) (64 + i)] = sync[i];
-
-        int zeros = 0;
-        for (auto b : bits)
-            zeros += b == 0 ? 1 : 0;
-
-        if (zeros % 2 != 0)
-            bits[r.perSecond == 25 ? 59u : 27u] = 1;
-
-        return bits;
-    }
-
-    /** The stream, one sample at a time. */
-    struct ReferenceStream
-    {
-        int64_t sampleRate;
-        Rate rate;
-        int64_t originNumber;
-        float level = 0.5f;
-
-        int64_t cachedFrame = INT64_MIN;
-        std::array<int, 80> cachedBits {};
-
-        int64_t frameOf (int64_t n) const { return (int64_t) floorDiv ((Wide) n * rate.num, (Wide) sampleRate * rate.den); }
-        Timecode labelOf (int64_t k) const { return labelOfNumber (originNumber + k, rate); }
-
-        /** The sample at n, its bits those of frame `carried` (the frame's own, normally). */
-        float at (int64_t n, int64_t carried)
-        {
-            const Wide bitsPerSecond = (Wide) 80 * rate.num;
-            const Wide scaledRate = (Wide) sampleRate * rate.den;
-            const auto j = (int64_t) floorDiv ((Wide) n * bitsPerSecond, scaledRate);
-            const auto k = (int64_t) floorDiv (j, 80);
-            const auto b = (int) (j - 80 * k);
-
-            if (carried != cachedFrame)
-            {
-                cachedFrame = carried;
-                cachedBits = layOut (labelOf (carried), rate);
-            }
-
-            int transitions = b;
-            for (int i = 0; i < b; ++i)
-                transitions += cachedBits[(size_t) i];
-
-            if (cachedBits[(size_t) b] != 0 && (Wide) 2 * n * bitsPerSecond >= (Wide) (2 * j + 1) * scaledRate)
-                ++transitions;
-
-            return transitions % 2 == 0 ? level : -level;
-        }
-
-        float at (int64_t n) { return at (n, frameOf (n)); }
-    };
+    using namespace TimelineReference;
 
     /** A host's play head as a script sets it. */
     struct ScriptedPlayHead : public juce::AudioPlayHead
@@ -428,6 +276,53 @@ namespace
                 << step.what;
             EXPECT_TRUE (midi.isEmpty()) << step.what;
         }
+
+        h.processor.setPlayHead (nullptr);
+    }
+
+    // Positions no host should give: the signal stays LTC-shaped (every
+    // sample 0 or +-level) and nothing hangs, also when a still frame stands
+    // at the end of the timeline for a long time.
+    TEST (TimelineModeBadPositions, NeitherCrashNorHang)
+    {
+        ProcessorHarness h (48000.0, 1024);
+        ScriptedPlayHead head;
+        h.processor.setPlayHead (&head);
+        h.set (ParamIds::mode, (float) ModeChoice::timeline);
+        h.set (ParamIds::whileStopped, (float) WhileStoppedChoice::stillFrame);
+
+        struct BadPosition { int64_t position; double seconds; R report; };
+        const BadPosition cases[] = {
+            { INT64_MAX, 0, R::samples }, { INT64_MIN, 0, R::samples }, { INT64_MAX - 100, 0, R::samples },
+            { 0, 1e300, R::seconds },     { 0, -1e300, R::seconds },    { 0, std::nan (""), R::seconds },
+            { 0, std::numeric_limits<double>::infinity(), R::seconds },
+        };
+
+        for (const auto& c : cases)
+            for (const bool playing : { true, false })
+            {
+                head.position = c.position;
+                head.report = c.report;
+                head.sampleRate = c.report == R::seconds ? 1.0 : 48000.0; // so that position / rate is c.seconds
+                head.playing = playing;
+
+                if (c.report == R::seconds)
+                    head.position = 1;
+
+                for (int block = 0; block < 200; ++block)
+                {
+                    if (c.report == R::seconds)
+                        head.sampleRate = 1.0 / c.seconds;
+
+                    const auto out = h.process (1024);
+
+                    for (int i = 0; i < out.getNumSamples(); ++i)
+                    {
+                        const auto x = out.getSample (0, i);
+                        ASSERT_TRUE (x == 0.0f || x == 0.5f || x == -0.5f) << c.position << " " << c.seconds;
+                    }
+                }
+            }
 
         h.processor.setPlayHead (nullptr);
     }
