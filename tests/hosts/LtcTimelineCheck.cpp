@@ -28,6 +28,8 @@
 //                     item before ends, or nothing: where a host may say it
 //                     plays for a block before its transport moves
 //     still:P         the same, parked at timeline position P
+//     still:P,Q       the same, from some frame start on parked at Q (a
+//                     locate while stopped)
 //   A position is a sample of the timeline, a range LOW~HIGH of them where the
 //   host decides (a transport stop seen by a polling script), or * for any.
 // Options:
@@ -233,6 +235,7 @@ namespace
         int64_t anchor = 0; // a sample known to belong to the item
         int64_t begin = 0, end = 0;
         std::vector<Label> parked; // a still item's labels, in order
+        size_t lastLabel = 0;      // the one it ends with
     };
 
     bool parseItem (const juce::String& t, Item& item)
@@ -249,8 +252,12 @@ namespace
         if (t.startsWith ("still:"))
         {
             item.kind = Kind::still;
-            return parsePosition (t.fromFirstOccurrenceOf (":", false, false), item.from) &&
-                   item.from.low == item.from.high;
+            const auto positions = t.fromFirstOccurrenceOf (":", false, false);
+            const auto moved = positions.contains (",");
+            return parsePosition (positions.upToFirstOccurrenceOf (",", false, false), item.from) &&
+                   item.from.low == item.from.high &&
+                   (!moved || (parsePosition (positions.fromFirstOccurrenceOf (",", false, false), item.to) &&
+                               item.to.low == item.to.high));
         }
 
         if (!t.startsWith ("play:") && !t.startsWith ("play?:"))
@@ -330,6 +337,7 @@ namespace
                 ++r;
             }
             item.end = r;
+            item.lastLabel = index;
 
             index = anchorLabel;
             r = item.anchor;
@@ -554,7 +562,9 @@ int main (int argc, char* argv[])
                     nextPlay = &items[m];
 
             std::vector<Label> next;
-            if (nextPlay != nullptr && nextPlay->from.low == nextPlay->from.high)
+            if (item.to.low == item.to.high)
+                next.push_back (stream.labelOf (stream.frameAt (item.to.low)));
+            else if (nextPlay != nullptr && nextPlay->from.low == nextPlay->from.high)
                 next.push_back (stream.labelOf (stream.frameAt (nextPlay->from.low)));
             if (lastPlay == nullptr && next.empty())
                 return fail ("item " + juce::String (n) + " (still) has no parked position before or after it");
@@ -710,6 +720,10 @@ int main (int argc, char* argv[])
                     line << " " << text (l);
             }
             std::cout << line << std::endl;
+
+            if (item.kind == Kind::still && item.to.low == item.to.high && item.lastLabel + 1 < item.parked.size())
+                return fail ("item " + juce::String (n) + " (" + item.text + ") never moves to " +
+                             text (item.parked.back()));
         }
     }
 

@@ -4,12 +4,14 @@
 # plug-in installed from the package following the timeline, the LV2 silent
 # while the transport stands, the VST3 sending a still frame. jack_capture
 # records the four outputs while timeline.lua rolls from the start, locates
-# while rolling, plays a loop range four times and stops halfway through the
-# last pass. tovi_check_ltc_timeline compares every sample with the stream of
-# the timeline: each stretch begins at the position the transport jumped to
+# while rolling, plays a loop range four times, stops halfway through the
+# last pass and, a second later, locates while stopped.
+# tovi_check_ltc_timeline compares every sample with the stream of the
+# timeline: each stretch begins at the position the transport jumped to
 # (the start, the locate's target, the loop's start) and ends where it left,
 # each loop pass at the loop's end; the LV2 is silent wherever the
-# transport stands, the VST3 sends the frame it stands in.
+# transport stands, the VST3 sends the frame it stands in, from a frame start
+# after the locate while stopped the one it moved to.
 #
 # Usage: ardour-timeline-transport.sh PACKAGE_ROOT WORK_FOLDER TIMELINE_CHECKER
 set -euo pipefail
@@ -113,8 +115,9 @@ target="$(result ardour.log located)"
 loop_requested="$(result ardour.log loop_requested)"
 stop_requested="$(result ardour.log stop_requested)"
 stopped="$(result ardour.log stopped)"
+parked="$(result ardour.log parked)"
 echo "locate asked for at $locate_requested, to $target; loop $loop_start to $loop_end asked for at" \
-    "$loop_requested; stop asked for at $stop_requested, stopped at $stopped"
+    "$loop_requested; stop asked for at $stop_requested, stopped at $stopped, then moved to $parked"
 
 # Where the transport left a stretch: not before it was asked to, and
 # soon after (Ardour acts on a request in its next cycle; the script may be
@@ -143,4 +146,4 @@ echo "--- LV2, silent while the transport stands"
 echo "--- VST3, a still frame while the transport stands"
 "$checker" --channels 2,3 --skip "$skip" --through "$through" "$vst3_rate" "$vst3_origin" capture.wav \
     still "play?:0-0~$period" "play:0-$(left "$locate_requested")" still? "play:$(went "$target")-$(left "$loop_requested")" \
-    still? "play:$(went "$loop_start")-$loop_end" "$loop" "$loop" "$last" "still:$stopped"
+    still? "play:$(went "$loop_start")-$loop_end" "$loop" "$loop" "$last" "still:$stopped,$parked"

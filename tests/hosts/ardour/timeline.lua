@@ -14,8 +14,9 @@
 --
 -- ardour7-lua timeline.lua transport SESSION_FOLDER LV2_FOLDER VST3_FOLDER LV2_TRACK VST3_TRACK flag=FILE
 --   Makes the session on a JACK server, waits for FILE, then rolls from the
---   start, locates while rolling, plays a loop range several times and
---   stops; two seconds later, waits for FILE-recorded and closes. TRACK: RATE/HH:MM:SS:FF/STOPPED, STOPPED While Stopped's index
+--   start, locates while rolling, plays a loop range several times, stops,
+--   locates while stopped; two seconds later, waits for FILE-recorded and
+--   closes. TRACK: RATE/HH:MM:SS:FF/STOPPED, STOPPED While Stopped's index
 --   (0 Silent, 1 Still Frame).
 --
 -- Every line starting with "RESULT " is for the test script to read.
@@ -275,8 +276,15 @@ elseif action == "transport" then
 	waitUntil (function () return Session:transport_stopped () end, "the stop")
 	local stopped = Session:transport_sample ()
 	result ("stopped", stopped)
-	-- Two seconds standing still, which the recording must cover.
-	local cycles = math.ceil (2 * rate / backend:buffer_size ())
+	-- A second later, a locate while stopped; then two seconds standing
+	-- there, which the recording must cover.
+	local cycles = math.ceil (rate / backend:buffer_size ())
+	assert (ARDOUR.LuaAPI.wait_for_process_callback (cycles, 60000), "the engine stopped")
+	local parked = 30 * rate + 4321
+	Session:request_locate (parked, false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+	waitUntil (function () return Session:transport_sample () == parked end, "the locate while stopped")
+	result ("parked", parked)
+	cycles = math.ceil (2 * rate / backend:buffer_size ())
 	assert (ARDOUR.LuaAPI.wait_for_process_callback (cycles, 120000),
 		"the engine stopped before " .. cycles .. " cycles had passed")
 	result ("ran_on", cycles, "cycles")
