@@ -1,5 +1,7 @@
 #include "TimelineLtcStream.h"
 
+#include "FloatBits.h"
+#include "SignStores.h"
 #include "SmpteDate.h"
 #include "TimecodeCounting.h"
 
@@ -34,9 +36,76 @@ namespace
         return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0
                && t.seconds <= 59 && t.frames >= 0 && t.frames <= 29;
     }
+
+    // Sets the bits of samples [from, to).
+    void setSigns (uint32_t* words, int64_t from, int64_t to) noexcept
+    {
+        while (from < to)
+        {
+            const auto bit = (int) (from & 31);
+            const auto n = (int) std::min<int64_t> (32 - bit, to - from);
+            const auto mask = n == 32 ? ~0u : ((1u << n) - 1u) << bit;
+            words[(size_t) (from >> 5)] |= mask;
+            from += n;
+        }
+    }
+
+    template <typename Lanes, bool stereo>
+    forcedinline void writeSignsWith (const uint32_t* signs, int64_t from, float* left, float* right, int count,
+                                      uint32_t levelBits) noexcept
+    {
+        constexpr auto perWord = SignStores::samplesPerMask;
+
+        for (int done = 0; done < count;)
+        {
+            const auto word = (size_t) (from >> 5);
+            const auto two = signs[word] | (uint64_t { signs[word + 1] } << 32);
+            const auto length = std::min (perWord, count - done);
+            SignStores::storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, levelBits,
+                                                    (uint32_t) (two >> (from & 31)));
+            from += length;
+            done += length;
+        }
+    }
+
+    template <typename Lanes>
+    forcedinline void writeSignsEither (const uint32_t* signs, int64_t from, float* left, float* right, int count,
+                                        uint32_t levelBits) noexcept
+    {
+        if (right != nullptr)
+            writeSignsWith<Lanes, true> (signs, from, left, right, count, levelBits);
+        else
+            writeSignsWith<Lanes, false> (signs, from, left, nullptr, count, levelBits);
+    }
+
+    void writeSignsNarrow (const uint32_t* signs, int64_t from, float* left, float* right, int count,
+                           uint32_t levelBits) noexcept
+    {
+        writeSignsEither<SignStores::Lanes4> (signs, from, left, right, count, levelBits);
+    }
+
+#ifdef TOVI_WIDE_VECTORS
+    __attribute__ ((target ("avx2"))) void writeSignsAvx2 (const uint32_t* signs, int64_t from, float* left,
+                                                           float* right, int count, uint32_t levelBits) noexcept
+    {
+        writeSignsEither<SignStores::Lanes8> (signs, from, left, right, count, levelBits);
+    }
+#endif
 } // namespace
 
-TimelineLtcStream::TimelineLtcStream() noexcept { formatChanged(); }
+TimelineLtcStream::TimelineLtcStream() noexcept
+{
+    writeSigns = writeSignsNarrow;
+
+#ifdef TOVI_WIDE_VECTORS
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx2"))
+        writeSigns = writeSignsAvx2;
+#endif
+
+    formatChanged();
+}
 
 void TimelineLtcStream::setSampleRate (int64_t samplesPerSecond) noexcept
 {
@@ -229,26 +298,15 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
 
     const auto at = known->starts[halfBitsPerFrame];
 
-    // A frame short enough is written out whole, each run in stores of eight
-    // samples that may run past its end into the next run, which follows and
-    // overwrites them; the last run's spill lands in the padding.
+    // A frame short enough keeps its signs: the odd runs are the negative ones.
     runs.hasSamples = at <= maxFrameSamples;
 
     if (runs.hasSamples)
     {
-        int64_t from = 0;
+        std::fill_n (negative.begin(), (size_t) (at >> 5) + 2, 0u);
 
-        for (int32_t r = 0; r < n; ++r)
-        {
-            const auto value = (r & 1) != 0 ? -level : level;
-            const auto to = runs.runEnds[(size_t) r];
-
-            for (auto i = from; i < to; i += 8)
-                for (int j = 0; j < 8; ++j)
-                    frameSamples[(size_t) (i + j)] = value;
-
-            from = to;
-        }
+        for (int32_t r = 1; r < n; r += 2)
+            setSigns (negative.data(), runs.runEnds[(size_t) r - 1], runs.runEnds[(size_t) r]);
     }
 
     runs.timingFrame = timingFrame;
@@ -302,11 +360,8 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         if (runs.hasSamples)
         {
             const auto count = (int) std::min<int64_t> (numSamples - done, runs.length - rel);
-            std::memcpy (out + done, frameSamples.data() + rel, sizeof (float) * (size_t) count);
-
-            if (second != nullptr)
-                std::memcpy (second + done, frameSamples.data() + rel, sizeof (float) * (size_t) count);
-
+            writeSigns (negative.data(), rel, out + done, second != nullptr ? second + done : nullptr, count,
+                        bitsOf (level));
             done += count;
             continue;
         }

@@ -23,9 +23,10 @@
     frame even, so a frame's samples depend on that frame alone.
 
     Rendering lays out one frame at a time (where its transitions fall, as
-    sample offsets from its start), writes it out once and copies from there
-    (longer frames fill the runs between transitions straight into the
-    buffer); the layout is kept while the blocks stay in that frame. No
+    sample offsets from its start), keeps the sign of each of its samples as
+    one bit and writes from there with the same vector stores as the note
+    generator (longer frames fill the runs between transitions straight into
+    the buffer); the layout is kept while the blocks stay in that frame. No
     allocation, no lock: everything runs on the audio thread.
 */
 class TimelineLtcStream
@@ -105,14 +106,21 @@ private:
         int32_t numRuns = 0;
         int32_t lastRun = 0;      // where the last render left off
         std::array<int64_t, halfBitsPerFrame + 1> runEnds {};
-        bool hasSamples = false; // frameSamples holds it
+        bool hasSamples = false; // negative holds its signs
         bool valid = false;
     };
 
-    // Frames up to this long (192 kHz at 23.976 fps) are written out whole
-    // when laid out, and blocks copy from there.
+    // Frames up to this long (192 kHz at 23.976 fps) keep the sign of every
+    // sample when laid out, bit i of word w for sample 32w + i (set: below
+    // 0), and blocks write from there; a word past the end reads as 0.
     static constexpr int64_t maxFrameSamples = 8192;
-    std::array<float, (size_t) maxFrameSamples + 8> frameSamples {};
+    std::array<uint32_t, (size_t) maxFrameSamples / 32 + 2> negative {};
+
+    // Writes count samples from the sign of sample `from` on, into left and
+    // (unless null) right: with AVX2 where the CPU has it.
+    using SignWriter = void (*) (const uint32_t* signs, int64_t from, float* left, float* right, int count,
+                                 uint32_t levelBits) noexcept;
+    SignWriter writeSigns = nullptr;
 
     void renderFrames (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
                        bool still, int64_t carriedFrame) noexcept;
