@@ -1,6 +1,5 @@
 #include "TimelineLtcStream.h"
 
-#include "FloatBits.h"
 #include "SignStores.h"
 #include "SmpteDate.h"
 #include "TimecodeCounting.h"
@@ -35,19 +34,6 @@ namespace
     {
         return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0
                && t.seconds <= 59 && t.frames >= 0 && t.frames <= 29;
-    }
-
-    // Sets the bits of samples [from, to).
-    void setSigns (uint32_t* words, int64_t from, int64_t to) noexcept
-    {
-        while (from < to)
-        {
-            const auto bit = (int) (from & 31);
-            const auto n = (int) std::min<int64_t> (32 - bit, to - from);
-            const auto mask = n == 32 ? ~0u : ((1u << n) - 1u) << bit;
-            words[(size_t) (from >> 5)] |= mask;
-            from += n;
-        }
     }
 
     template <typename Lanes, bool stereo>
@@ -114,6 +100,7 @@ void TimelineLtcStream::setSampleRate (int64_t samplesPerSecond) noexcept
     if (rate != sampleRate)
     {
         sampleRate = rate;
+        stepsChanged();
         runs.valid = false;
         forgetHalfBits();
     }
@@ -148,6 +135,7 @@ void TimelineLtcStream::setLevel (float amplitude) noexcept
     if (pinnedLevel != level)
     {
         level = pinnedLevel;
+        levelBits = bitsOf (level);
         runs.valid = false;
     }
 }
@@ -158,6 +146,7 @@ void TimelineLtcStream::formatChanged() noexcept
     rateNum = frameRateNumerator (timecode.rate);
     rateDen = frameRateDenominator (timecode.rate);
     framesInDay = framesPerDay (timecode);
+    stepsChanged();
     origin = timecodeAtRate (askedOrigin, timecode);
     originNumber = frameNumberFromTimecode (origin, timecode);
     dateDay = 0;
@@ -165,6 +154,13 @@ void TimelineLtcStream::formatChanged() noexcept
     runs.valid = false;
     forgetHalfBits();
     lastLabel.valid = false;
+}
+
+void TimelineLtcStream::stepsChanged() noexcept
+{
+    // A frame lasts 160 half bits of D / Q samples each (see layOutFrame).
+    const auto halfBitsScaled = (int64_t) halfBitsPerFrame * rateNum;
+    frameOvershootStep = ((int64_t) halfBitsPerFrame * sampleRate * rateDen) % halfBitsScaled;
 }
 
 int64_t TimelineLtcStream::frameIndexAt (int64_t position) const noexcept
@@ -249,9 +245,23 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     const auto whole = perSecondScaled / halfBitsScaled;
     const auto part = perSecondScaled % halfBitsScaled;
 
-    const auto firstExact = (Wide) timingFrame * (int64_t) halfBitsPerFrame * perSecondScaled;
-    const auto first = ceilDivide (firstExact, halfBitsScaled);
-    const auto firstOvershoot = (int64_t) (first * halfBitsScaled - firstExact);
+    int64_t first = 0, firstOvershoot = 0;
+
+    if (runs.valid && timingFrame == runs.timingFrame + 1)
+    {
+        // The frame after the last: it begins where that one ended, and the
+        // overshoot shrinks by a frame's worth, modulo Q, without a division.
+        first = runs.start + runs.length;
+        firstOvershoot = runs.firstOvershoot - frameOvershootStep;
+        firstOvershoot += (firstOvershoot >> 63) & halfBitsScaled;
+    }
+    else
+    {
+        const auto firstExact = (Wide) timingFrame * (int64_t) halfBitsPerFrame * perSecondScaled;
+        const auto exactFirst = ceilDivide (firstExact, halfBitsScaled);
+        first = (int64_t) exactFirst;
+        firstOvershoot = (int64_t) (exactFirst * halfBitsScaled - firstExact);
+    }
 
     // Frames that begin with the same overshoot have their half bits at the
     // same samples from their start: at 48 kHz every frame at 25 fps, every
@@ -287,40 +297,58 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     auto format = frameFormat;
     format.userBits = userBitsOfFrame (carriedFrame);
     const auto bits = buildLtcFrame (labelOfCarried (carriedFrame), format);
+    const auto at = known->starts[halfBitsPerFrame];
     int32_t n = 0;
 
-    for (size_t h = 1; h <= halfBitsPerFrame; ++h)
-    {
-        // Every bit starts with a transition, and a 1 bit has one in its middle.
-        runs.runEnds[(size_t) n] = known->starts[h];
-        n += (h == halfBitsPerFrame || (h % 2) == 0 || bits[h / 2] != 0) ? 1 : 0;
-    }
-
-    const auto at = known->starts[halfBitsPerFrame];
-
-    // A frame short enough keeps its signs: the odd runs are the negative ones.
+    // A frame short enough keeps its signs: a bit set where the sign turns
+    // (every bit starts with a transition, and a 1 bit has one in its
+    // middle), then each word's bits summed up by exclusive or.
     runs.hasSamples = at <= maxFrameSamples;
 
     if (runs.hasSamples)
     {
-        std::fill_n (negative.begin(), (size_t) (at >> 5) + 2, 0u);
+        const auto numWords = (size_t) (at >> 5) + 2;
+        std::fill_n (negative.begin(), numWords, 0u);
 
-        for (int32_t r = 1; r < n; r += 2)
-            setSigns (negative.data(), runs.runEnds[(size_t) r - 1], runs.runEnds[(size_t) r]);
+        for (size_t h = 1; h < halfBitsPerFrame; ++h)
+        {
+            const auto p = known->starts[h];
+            const auto turns = (h % 2) == 0 || bits[h / 2] != 0;
+            negative[(size_t) (p >> 5)] ^= (uint32_t) turns << (p & 31);
+        }
+
+        uint32_t before = 0; // all ones after an odd number of turns
+
+        for (size_t w = 0; w < numWords; ++w)
+        {
+            auto x = negative[w];
+            x ^= x << 1;
+            x ^= x << 2;
+            x ^= x << 4;
+            x ^= x << 8;
+            x ^= x << 16;
+            x ^= before;
+            negative[w] = x;
+            before = 0u - (x >> 31);
+        }
+    }
+    else
+    {
+        for (size_t h = 1; h <= halfBitsPerFrame; ++h)
+        {
+            runs.runEnds[(size_t) n] = known->starts[h];
+            n += (h == halfBitsPerFrame || (h % 2) == 0 || bits[h / 2] != 0) ? 1 : 0;
+        }
     }
 
     runs.timingFrame = timingFrame;
     runs.carriedFrame = carriedFrame;
-    runs.start = (int64_t) first;
+    runs.start = first;
+    runs.firstOvershoot = firstOvershoot;
     runs.length = at;
     runs.numRuns = n;
     runs.lastRun = 0;
     runs.valid = true;
-}
-
-void TimelineLtcStream::render (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position) noexcept
-{
-    renderFrames (buffer, offset, numSamples, position, false, 0);
 }
 
 void TimelineLtcStream::renderStill (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
@@ -361,7 +389,7 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         {
             const auto count = (int) std::min<int64_t> (numSamples - done, runs.length - rel);
             writeSigns (negative.data(), rel, out + done, second != nullptr ? second + done : nullptr, count,
-                        bitsOf (level));
+                        levelBits);
             done += count;
             continue;
         }

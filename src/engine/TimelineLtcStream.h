@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LtcFrame.h"
+#include "FloatBits.h"
 #include "LtcFrameLayout.h"
 #include "Timecode.h"
 
@@ -81,7 +82,24 @@ public:
         keeps offset and numSamples within the buffer; anything else writes
         nothing.
     */
-    void render (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position) noexcept;
+    void render (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position) noexcept
+    {
+        // The usual call, a stereo block inside the frame laid out last, goes
+        // straight to the stores; renderFrames() takes everything else.
+        const auto rel = position - runs.start;
+
+        if (runs.valid && runs.hasSamples && buffer.getNumChannels() == 2 && offset >= 0 && numSamples > 0
+            && numSamples <= buffer.getNumSamples() - offset && position >= -furthestPosition
+            && position <= furthestPosition && rel >= 0 && rel <= runs.length - numSamples
+            && runs.carriedFrame == runs.timingFrame)
+        {
+            writeSigns (negative.data(), rel, buffer.getWritePointer (0, offset), buffer.getWritePointer (1, offset),
+                        numSamples, levelBits);
+            return;
+        }
+
+        renderFrames (buffer, offset, numSamples, position, false, 0);
+    }
 
     /** The same bit clock, but every frame carries what frame `carriedFrame`
         carries (its label and, with a date, its date): a still frame at the
@@ -103,7 +121,8 @@ private:
         int64_t carriedFrame = 0; // the frame whose label they carry
         int64_t start = 0;        // its first sample
         int64_t length = 0;
-        int32_t numRuns = 0;
+        int64_t firstOvershoot = 0; // how far its start overshoots the exact time, in 1 / Q samples
+        int32_t numRuns = 0;       // runEnds holds them only for frames longer than maxFrameSamples
         int32_t lastRun = 0;      // where the last render left off
         std::array<int64_t, halfBitsPerFrame + 1> runEnds {};
         bool hasSamples = false; // negative holds its signs
@@ -112,7 +131,7 @@ private:
 
     // Frames up to this long (192 kHz at 23.976 fps) keep the sign of every
     // sample when laid out, bit i of word w for sample 32w + i (set: below
-    // 0), and blocks write from there; a word past the end reads as 0.
+    // 0), and blocks write from there; one word past the last is read too.
     static constexpr int64_t maxFrameSamples = 8192;
     std::array<uint32_t, (size_t) maxFrameSamples / 32 + 2> negative {};
 
@@ -130,6 +149,7 @@ private:
     void forgetHalfBits() noexcept;
     uint32_t userBitsOfFrame (int64_t k) noexcept;
     void formatChanged() noexcept;
+    void stepsChanged() noexcept;
 
     int64_t sampleRate = 48000;
     LtcFrameFormat frameFormat;
@@ -138,9 +158,13 @@ private:
     int64_t originNumber = 0; // the origin's frame number in its day
     int64_t framesInDay = 2'160'000;
     float level = 0.5f;
+    uint32_t levelBits = 0x3f000000u; // the bits of level
 
     // The frame rate as rateNum / rateDen frames a second.
     int64_t rateNum = 25, rateDen = 1;
+
+    // What a frame's length adds to the overshoot of its start, modulo Q.
+    int64_t frameOvershootStep = 0;
 
     // The date's user bits for the day last asked for.
     int64_t dateDay = 0;
