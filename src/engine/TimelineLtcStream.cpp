@@ -25,15 +25,23 @@ namespace
         return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
     }
 
-    int64_t pinned (int64_t position) noexcept
-    {
-        return std::clamp (position, -TimelineLtcStream::furthestPosition, TimelineLtcStream::furthestPosition);
-    }
-
     bool fieldsInRange (const Timecode& t) noexcept
     {
         return t.hours >= 0 && t.hours <= 23 && t.minutes >= 0 && t.minutes <= 59 && t.seconds >= 0
                && t.seconds <= 59 && t.frames >= 0 && t.frames <= 29;
+    }
+
+    // Turns the bits of samples [from, to).
+    void turnSigns (uint32_t* words, int64_t from, int64_t to) noexcept
+    {
+        while (from < to)
+        {
+            const auto bit = (int) (from & 31);
+            const auto n = (int) std::min<int64_t> (32 - bit, to - from);
+            const auto mask = n == 32 ? ~0u : ((1u << n) - 1u) << bit;
+            words[(size_t) (from >> 5)] ^= mask;
+            from += n;
+        }
     }
 
     template <typename Lanes, bool stereo>
@@ -163,11 +171,6 @@ void TimelineLtcStream::stepsChanged() noexcept
     frameOvershootStep = ((int64_t) halfBitsPerFrame * sampleRate * rateDen) % halfBitsScaled;
 }
 
-int64_t TimelineLtcStream::frameIndexAt (int64_t position) const noexcept
-{
-    return frameContaining (pinned (position));
-}
-
 int64_t TimelineLtcStream::frameContaining (int64_t position) const noexcept
 {
     // Mostly asked of the frame laid out last, which knows without a division.
@@ -266,9 +269,9 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     // Frames that begin with the same overshoot have their half bits at the
     // same samples from their start: at 48 kHz every frame at 25 fps, every
     // fifth at 29.97 fps. A few such layouts are kept.
-    const HalfBitStarts* known = nullptr;
+    HalfBitStarts* known = nullptr;
 
-    for (const auto& entry : halfBits)
+    for (auto& entry : halfBits)
         if (entry.valid && entry.firstOvershoot == firstOvershoot)
             known = &entry;
 
@@ -291,6 +294,7 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
 
         entry.firstOvershoot = firstOvershoot;
         entry.valid = true;
+        entry.hasSigns = false;
         known = &entry;
     }
 
@@ -305,8 +309,39 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
     // middle), then each word's bits summed up by exclusive or.
     runs.hasSamples = at <= maxFrameSamples;
 
-    if (runs.hasSamples)
+    if (runs.hasSamples && known->hasSigns)
     {
+        // Turning a bit's middle on or off turns the signs from there to
+        // the frame's end; the polarity bit keeps the number of bits that
+        // differ even, so they pair up into stretches between two middles.
+        auto& negative = known->negative;
+        int64_t from = -1;
+
+        for (size_t j = 0; j < bits.size(); ++j)
+        {
+            if (bits[j] == known->bitsOfSigns[j])
+                continue;
+
+            const auto middle = known->starts[2 * j + 1];
+
+            if (from < 0)
+            {
+                from = middle;
+                continue;
+            }
+
+            turnSigns (negative.data(), from, middle);
+            from = -1;
+        }
+
+        if (from >= 0)
+            turnSigns (negative.data(), from, 32 * (int64_t) negative.size());
+
+        known->bitsOfSigns = bits;
+    }
+    else if (runs.hasSamples)
+    {
+        auto& negative = known->negative;
         const auto numWords = (size_t) (at >> 5) + 2;
         std::fill_n (negative.begin(), numWords, 0u);
 
@@ -331,6 +366,9 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
             negative[w] = x;
             before = 0u - (x >> 31);
         }
+
+        known->bitsOfSigns = bits;
+        known->hasSigns = true;
     }
     else
     {
@@ -343,6 +381,7 @@ void TimelineLtcStream::layOutFrame (int64_t timingFrame, int64_t carriedFrame) 
 
     runs.timingFrame = timingFrame;
     runs.carriedFrame = carriedFrame;
+    signs = known->negative.data();
     runs.start = first;
     runs.firstOvershoot = firstOvershoot;
     runs.length = at;
@@ -388,7 +427,7 @@ void TimelineLtcStream::renderFrames (juce::AudioBuffer<float>& buffer, int offs
         if (runs.hasSamples)
         {
             const auto count = (int) std::min<int64_t> (numSamples - done, runs.length - rel);
-            writeSigns (negative.data(), rel, out + done, second != nullptr ? second + done : nullptr, count,
+            writeSigns (signs, rel, out + done, second != nullptr ? second + done : nullptr, count,
                         levelBits);
             done += count;
             continue;

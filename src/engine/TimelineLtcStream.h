@@ -69,7 +69,16 @@ public:
     /** The frame that the sample at a position belongs to (floor, so -1 for
         the samples just before the origin).
     */
-    int64_t frameIndexAt (int64_t position) const noexcept;
+    int64_t frameIndexAt (int64_t position) const noexcept
+    {
+        // Mostly asked of the frame laid out last, which knows without a division.
+        const auto rel = position - runs.start;
+
+        if (runs.valid && rel >= 0 && rel < runs.length && position >= -furthestPosition && position <= furthestPosition)
+            return runs.timingFrame;
+
+        return frameContaining (pinned (position));
+    }
 
     /** The first sample of frame k. */
     int64_t frameStart (int64_t k) const noexcept;
@@ -93,7 +102,7 @@ public:
             && position <= furthestPosition && rel >= 0 && rel <= runs.length - numSamples
             && runs.carriedFrame == runs.timingFrame)
         {
-            writeSigns (negative.data(), rel, buffer.getWritePointer (0, offset), buffer.getWritePointer (1, offset),
+            writeSigns (signs, rel, buffer.getWritePointer (0, offset), buffer.getWritePointer (1, offset),
                         numSamples, levelBits);
             return;
         }
@@ -125,7 +134,7 @@ private:
         int32_t numRuns = 0;       // runEnds holds them only for frames longer than maxFrameSamples
         int32_t lastRun = 0;      // where the last render left off
         std::array<int64_t, halfBitsPerFrame + 1> runEnds {};
-        bool hasSamples = false; // negative holds its signs
+        bool hasSamples = false; // signs holds its signs
         bool valid = false;
     };
 
@@ -133,7 +142,8 @@ private:
     // sample when laid out, bit i of word w for sample 32w + i (set: below
     // 0), and blocks write from there; one word past the last is read too.
     static constexpr int64_t maxFrameSamples = 8192;
-    std::array<uint32_t, (size_t) maxFrameSamples / 32 + 2> negative {};
+    using SignWords = std::array<uint32_t, (size_t) maxFrameSamples / 32 + 2>;
+    const uint32_t* signs = nullptr; // the frame laid out last, while runs.hasSamples
 
     // Writes count samples from the sign of sample `from` on, into left and
     // (unless null) right: with AVX2 where the CPU has it.
@@ -144,6 +154,10 @@ private:
     void renderFrames (juce::AudioBuffer<float>& buffer, int offset, int numSamples, int64_t position,
                        bool still, int64_t carriedFrame) noexcept;
     int64_t frameContaining (int64_t position) const noexcept;
+    static int64_t pinned (int64_t position) noexcept
+    {
+        return position < -furthestPosition ? -furthestPosition : (position > furthestPosition ? furthestPosition : position);
+    }
     void layOutFrame (int64_t timingFrame, int64_t carriedFrame) noexcept;
     const Timecode& labelOfCarried (int64_t k) noexcept;
     void forgetHalfBits() noexcept;
@@ -179,6 +193,12 @@ private:
         int64_t firstOvershoot = 0;
         std::array<int64_t, halfBitsPerFrame + 1> starts {};
         bool valid = false;
+
+        // The signs of the last frame laid out here, and its bits: the next
+        // one turns only the middles of the bits that differ.
+        SignWords negative {};
+        LtcFrameBits bitsOfSigns {};
+        bool hasSigns = false;
     };
 
     std::array<HalfBitStarts, 8> halfBits;
