@@ -32,6 +32,15 @@ namespace
                 // With repetitions the fastest run stands for the benchmark.
                 const bool fastest = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
 
+                // The median too, for the comparisons that a shared machine's noise could tip.
+                if (! run.error_occurred && run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                    if (const auto counter = run.counters.find ("per_sample"); counter != run.counters.end())
+                    {
+                        const auto& n = run.run_name;
+                        medianPerSample[n.args.empty() ? n.function_name : n.function_name + "/" + n.args] =
+                            counter->second.value;
+                    }
+
                 if (run.error_occurred || (run.run_type == Run::RT_Aggregate && ! fastest))
                     continue;
 
@@ -125,6 +134,15 @@ namespace
                     if (notesPlayHead != perSample.end() && timeline != perSample.end())
                         std::printf ("  the same under a host's play head: Notes mode %.3f ns per sample: x %.3f\n",
                                      notesPlayHead->second * 1e9, timeline->second / notesPlayHead->second);
+
+                    const auto timelineMedian = medianPerSample.find (std::string ("processBlockTimeline/") + block + "/" + format);
+                    const auto notesMedian =
+                        medianPerSample.find (std::string ("processBlockNotesPlayHead/") + block + "/" + format);
+
+                    if (timelineMedian != medianPerSample.end() && notesMedian != medianPerSample.end())
+                        std::printf ("  medians of the repetitions: Timeline mode %.3f ns, Notes mode %.3f ns per sample: x %.3f\n",
+                                     timelineMedian->second * 1e9, notesMedian->second * 1e9,
+                                     timelineMedian->second / notesMedian->second);
                 }
             }
 
@@ -178,6 +196,7 @@ namespace
 
         std::vector<std::string> order;
         std::map<std::string, double> perSample;
+        std::map<std::string, double> medianPerSample;
     };
 } // namespace
 
