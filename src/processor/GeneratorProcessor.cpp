@@ -515,7 +515,11 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     if (! standalone && timelineModeChosen())
     {
         processTimelineBlock (buffer, target);
-        midiMessages.clear();
+
+        // Most blocks bring no events: no call for them.
+        if (midiMessages.cbegin() != midiMessages.cend())
+            midiMessages.clear();
+
         return;
     }
 
@@ -614,7 +618,7 @@ bool GeneratorProcessor::followPlayHead (int numSamples) noexcept
     return saysStopped;
 }
 
-void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept
+forcedinline void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept
 {
     const auto numSamples = buffer.getNumSamples();
 
