@@ -620,6 +620,24 @@ bool GeneratorProcessor::followPlayHead (int numSamples) noexcept
 
 forcedinline void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept
 {
+    if (! inTimelineMode || target != timelineTarget || ! timelineKnown || ! timelinePlaying)
+    {
+        processTimelineBlockOtherwise (buffer, target);
+        return;
+    }
+
+    // The usual block: playing on.
+    const auto numSamples = buffer.getNumSamples();
+    timeline.render (buffer, 0, numSamples, timelinePosition);
+    publishShownFrame (timeline.frameIndexAt (timelinePosition + juce::jmax (0, numSamples - 1)));
+    sentPlaying = true;
+    sentEnd = timelinePosition + numSamples;
+    stillUnderWay = false;
+    isGenerating.store (numSamples > 0, std::memory_order_relaxed);
+}
+
+void GeneratorProcessor::processTimelineBlockOtherwise (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept
+{
     const auto numSamples = buffer.getNumSamples();
 
     if (! inTimelineMode)

@@ -149,6 +149,8 @@ private:
     bool followPlayHead (int numSamples) noexcept;
     bool timelineModeChosen() const noexcept;
     void processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept;
+    // Everything but a block that plays on: entering the mode, a new target, no position, standing.
+    [[gnu::noinline]] void processTimelineBlockOtherwise (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept;
     void renderStillFrames (juce::AudioBuffer<float>& buffer, int64_t parkedFrame) noexcept;
     void publishShown (const Timecode& label, const TimecodeFormat& format) noexcept;
     void publishShownFrame (int64_t k) noexcept;
