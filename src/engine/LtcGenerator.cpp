@@ -235,7 +235,7 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
     // Stopping first takes up a format still waiting for its frame.
     stopGenerator();
     current = t;
-    frameBits = buildLtcFrame (t, frameFormat);
+    frameWord = buildLtcFrameWord (t, frameFormat);
     midnightsPassed = 0;
     running = true;
 }
@@ -350,7 +350,7 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
             startToggled = true;
         }
 
-        if (frameBits[(size_t) index] != 0 && phase >= 0.5 && ! midToggled)
+        if (frameBitSet (index) && phase >= 0.5 && ! midToggled)
         {
             l = -l;
             midToggled = true;
@@ -416,7 +416,7 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
     const auto& shape = (*bitShapes)[shapeIndex];
 
     if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes->phaseAt (shapeIndex, startPhase, n) != c.bitPhase
-                             || c.midBitToggled != (n > shape.middle && frameBits[(size_t) c.bitIndex] != 0))
+                             || c.midBitToggled != (n > shape.middle && frameBitSet (c.bitIndex)))
                           : c.midBitToggled)
         return false;
 
@@ -439,28 +439,36 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
         a.layout = &layoutFor (firstBit, startPhase, shapeIndex);
 
-    const auto& layout = *a.layout;
+    auto& layout = *a.layout;
     a.phaseShift = startPhase - layout.bitStartPhase[0];
     a.total = layout.bitStart[(size_t) layout.numBits];
     a.position = 0;
     a.bit = 0;
     a.negativeBefore = negativeBefore;
 
-    // Every bit start turns the sign, and so does the middle of every 1 bit
-    // (without a branch on the bit: no CPU can predict the bits sent). The
-    // turns of each 64 samples gather in a register; a running parity of
-    // them gives each sample's sign, and each word is stored once.
+    // Every bit start turns the sign, and so does the middle of every 1 bit.
+    // The layout holds those turns for the frame that used it last; from one
+    // frame to the next only a few bits change (the frame units, the
+    // polarity correction, now and then a tens digit), and only their
+    // middles move in or out.
+    const auto fromFirstBit = firstBit < 64 ? ~uint64_t {} << firstBit : uint64_t {};
+
+    for (auto changed = (layout.turnsFrame ^ frameWord) & fromFirstBit; changed != 0; changed &= changed - 1)
+    {
+        const auto middle = layout.bitMiddle[(size_t) (__builtin_ctzll (changed) - firstBit)];
+        layout.turns[(size_t) (middle >> 6)] ^= uint64_t { 1 } << (middle & 63);
+    }
+
+    layout.turnsFrame = frameWord & fromFirstBit;
+
+    // A running parity of the turns of each 64 samples gives each sample's
+    // sign, and each word is stored once.
     const auto total = a.total;
     uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
-    int bit = 0;
 
     for (int word = 0; word * 64 < total; ++word)
     {
-        auto x = layout.startTurns[(size_t) word];
-
-        for (; layout.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
-            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (layout.bitMiddle[(size_t) bit] & 63);
-
+        auto x = layout.turns[(size_t) word];
         x ^= x << 1;
         x ^= x << 2;
         x ^= x << 4;
@@ -515,14 +523,25 @@ void LtcGenerator::workOutBitLayout (BitLayout& a, int firstBit, double startPha
     a.lowestShift = exact ? lowest : 0.0;
     a.highestShift = exact ? highest : -1.0;
 
+    // The bit starts and the sync word's middles; the frame's own middles
+    // come with the first frame that uses the layout.
     const auto words = (size_t) (samples + 63) / 64;
-    std::fill (a.startTurns.begin(), a.startTurns.begin() + (std::ptrdiff_t) words, uint64_t {});
+    std::fill (a.turns.begin(), a.turns.begin() + (std::ptrdiff_t) words, uint64_t {});
+    const auto turnAt = [&a] (int32_t sample) { a.turns[(size_t) (sample >> 6)] ^= uint64_t { 1 } << (sample & 63); };
 
     for (int i = 0; i < a.numBits; ++i)
-        a.startTurns[(size_t) (a.bitStart[(size_t) i] >> 6)] ^= uint64_t { 1 } << (a.bitStart[(size_t) i] & 63);
+    {
+        const auto frameBit = firstBit + i;
+        turnAt (a.bitStart[(size_t) i]);
+
+        if (frameBit >= 64 && ((ltcSyncWord >> (frameBit - 64)) & 1u) != 0)
+            turnAt (a.bitMiddle[(size_t) i]);
+    }
+
+    a.turnsFrame = 0;
 }
 
-const LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept
+LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept
 {
     if (firstBit == 0)
     {
@@ -578,7 +597,8 @@ const LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double sta
     kept.bitMiddle = partLayout.bitMiddle;
     kept.bitStartPhase = partLayout.bitStartPhase;
     kept.bitShape = partLayout.bitShape;
-    std::copy_n (partLayout.startTurns.begin(), words, kept.startTurns.begin());
+    std::copy_n (partLayout.turns.begin(), words, kept.turns.begin());
+    kept.turnsFrame = partLayout.turnsFrame;
     kept.lowestShift = partLayout.lowestShift;
     kept.highestShift = partLayout.highestShift;
     kept.firstBit = partLayout.firstBit;
@@ -715,7 +735,7 @@ LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
     c.samplesIntoBit = n;
     c.bitPhase = bitShapes->phaseAt (shapeIndex, startPhase, n);
     c.bitStartToggled = n > 0;
-    c.midBitToggled = n > (*bitShapes)[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
+    c.midBitToggled = n > (*bitShapes)[shapeIndex].middle && frameBitSet (c.bitIndex);
     return c;
 }
 
@@ -797,6 +817,6 @@ bool LtcGenerator::advanceFrame() noexcept
     }
 
     const auto stepChanged = formatChangePending && takeUpNextFormat (atMidnight);
-    frameBits = buildLtcFrame (current, frameFormat);
+    frameWord = buildLtcFrameWord (current, frameFormat);
     return stepChanged;
 }
