@@ -65,10 +65,16 @@ uint64_t buildLtcFrameWord (const Timecode& t, const LtcFrameFormat& format) noe
     if (format.userBitsHoldDate)
         low |= uint64_t{1} << flags.binaryGroupFlag2;
 
-    // The polarity correction bit makes the number of zeros even.
-    const auto ones = __builtin_popcountll (low) + __builtin_popcountll (ltcSyncWord);
+    // The polarity correction bit makes the number of zeros even: of 80
+    // bits, the number of ones. Their parity, folded into four bits
+    // (0x6996 holds the parity of each four-bit value).
+    auto fold = low ^ ltcSyncWord;
+    fold ^= fold >> 32;
+    fold ^= fold >> 16;
+    fold ^= fold >> 8;
+    fold ^= fold >> 4;
 
-    if ((80 - ones) % 2 != 0)
+    if (((0x6996u >> (fold & 0xfu)) & 1u) != 0)
         low |= uint64_t{1} << flags.polarityCorrection;
 
     return low;

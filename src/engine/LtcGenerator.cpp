@@ -235,7 +235,7 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
     // Stopping first takes up a format still waiting for its frame.
     stopGenerator();
     current = t;
-    frameWord = buildLtcFrameWord (t, frameFormat);
+    layOutCurrentFrame();
     midnightsPassed = 0;
     running = true;
 }
@@ -804,6 +804,19 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
 
 bool LtcGenerator::advanceFrame() noexcept
 {
+    // Most frames only count the units of the frames on: one more in the
+    // units digit (never 9), and the polarity correction turns where an odd
+    // number of its bits changed.
+    if (unitsOnlyFrames > 0 && ! formatChangePending)
+    {
+        --unitsOnlyFrames;
+        ++current.frames;
+        ++frameNumber;
+        const auto changedUnits = (frameWord ^ (frameWord + 1)) & 0xfu;
+        frameWord = (frameWord + 1) ^ (((0x6996u >> changedUnits) & 1u) != 0 ? polarityCorrectionBit : 0u);
+        return false;
+    }
+
     const auto& format = frameFormat.timecode;
     current = nextTimecode (current, format);
     const auto atMidnight = current == Timecode{};
@@ -817,6 +830,20 @@ bool LtcGenerator::advanceFrame() noexcept
     }
 
     const auto stepChanged = formatChangePending && takeUpNextFormat (atMidnight);
-    frameWord = buildLtcFrameWord (current, frameFormat);
+    layOutCurrentFrame();
     return stepChanged;
+}
+
+void LtcGenerator::layOutCurrentFrame() noexcept
+{
+    const auto& format = frameFormat.timecode;
+    frameWord = buildLtcFrameWord (current, frameFormat);
+    frameNumber = frameNumberFromTimecode (current, format);
+    polarityCorrectionBit = uint64_t { 1 } << ltcFlagBits (format.rate).polarityCorrection;
+    // Up to the units digit 9 or the last frame of the second; drop-frame
+    // leaves out labels only at the start of a second, and midnight comes
+    // after a last frame.
+    unitsOnlyFrames = isValidTimecode (current, format)
+                          ? juce::jmin (9 - current.frames % 10, framesPerSecondCount (format.rate) - 1 - current.frames)
+                          : 0;
 }

@@ -99,6 +99,9 @@ struct LtcGenerator
     /** True while a change of format waits for the end of the frame under way. */
     bool isFrameFormatChangePending() const noexcept { return formatChangePending; }
 
+    /** frameNumberFromTimecode (current, getFrameFormat().timecode), while running. */
+    int32_t getFrameNumber() const noexcept { return frameNumber; }
+
     /** The midnights the frames have passed since startGenerator(): a run's
         date is its first date this many days on.
     */
@@ -176,6 +179,13 @@ private:
     LtcFrameFormat nextFormat; // what the next frame is to carry, while formatChangePending
     bool formatChangePending = false;
     int32_t midnightsPassed = 0;
+
+    // Of the frame under way, while running: its number in the day, how many
+    // of the frames after it only count the frame units on (none where
+    // current is no valid time), and the polarity correction bit of its rate.
+    int32_t frameNumber = 0;
+    int32_t unitsOnlyFrames = 0;
+    uint64_t polarityCorrectionBit = 0;
 
     // How bits cross the samples: one table for each frame rate at the
     // sample rate, worked out ahead because a table takes far longer to work
@@ -287,6 +297,7 @@ private:
         waiting, and lays out its bits; true when the bit step changed.
     */
     bool advanceFrame() noexcept;
+    void layOutCurrentFrame() noexcept;
 
     /** Bit `index` (0 ... 79) of the frame under way. */
     bool frameBitSet (int index) const noexcept
