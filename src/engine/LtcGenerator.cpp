@@ -682,24 +682,39 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
     {
         for (int done = 0; done < numSamples;)
         {
-            const auto end = a.total;
-            const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
-            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
-                                        signsFrom (position));
-            position += length;
-            done += length;
+            const auto length = juce::jmin (samplesPerMask, numSamples - done);
+            const auto rest = a.total - position;
+            auto signs = signsFrom (position);
 
-            if (position == end)
+            if (length < rest)
             {
-                nextFrameAhead();
-                position = 0;
-
-                if (! a.valid)
-                {
-                    renderRestBySample (left + done, stereo ? right + done : nullptr, numSamples - done);
-                    return;
-                }
+                storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+                position += length;
+                done += length;
+                continue;
             }
+
+            // The frame ends within these samples. The next frame's first
+            // signs follow its last ones in the same word, so that frames
+            // which end anywhere in a word cost no more stores than frames
+            // that end with one (every frame a whole number of words at 25
+            // fps and 48 kHz; hardly ever at 29.97).
+            nextFrameAhead();
+
+            if (! a.valid)
+            {
+                storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, rest, half, signs);
+                done += rest;
+                renderRestBySample (left + done, stereo ? right + done : nullptr, numSamples - done);
+                return;
+            }
+
+            if (rest < samplesPerMask)
+                signs = (signs & ((1u << rest) - 1u)) | (signsFrom (0) << rest);
+
+            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+            position = length - rest;
+            done += length;
         }
     }
 
