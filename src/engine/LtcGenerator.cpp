@@ -436,8 +436,20 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // did. Start phases are multiples of 2^-52 below 1, so moving them all is
     // exact, and so is every bit's next start phase where the shapes advance
     // exactly: the layout then holds as it is.
-    if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
+    //
+    // Where frames cross the samples in turn (five at 29.97 fps and 48 kHz),
+    // the layout that followed this one last time comes first.
+    const auto following = firstBit == 0 && knownLayoutInUse >= 0 ? knownLayouts[(size_t) knownLayoutInUse].following : -1;
+
+    if (following >= 0 && following < numKnownLayouts && knownLayouts[(size_t) following].fits (startPhase))
+    {
+        knownLayoutInUse = following;
+        a.layout = &knownLayouts[(size_t) following];
+    }
+    else if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
+    {
         a.layout = &layoutFor (firstBit, startPhase, shapeIndex);
+    }
 
     auto& layout = *a.layout;
     a.phaseShift = startPhase - layout.bitStartPhase[0];
