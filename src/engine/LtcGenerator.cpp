@@ -464,12 +464,26 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // polarity correction, now and then a tens digit), and only their
     // middles move in or out.
     const auto fromFirstBit = firstBit < 64 ? ~uint64_t {} << firstBit : uint64_t {};
-
-    for (auto changed = (layout.turnsFrame ^ frameWord) & fromFirstBit; changed != 0; changed &= changed - 1)
+    auto changed = (layout.turnsFrame ^ frameWord) & fromFirstBit;
+    const auto turnIf = [&layout, firstBit] (int frameBit, uint64_t turn)
     {
-        const auto middle = layout.bitMiddle[(size_t) (__builtin_ctzll (changed) - firstBit)];
-        layout.turns[(size_t) (middle >> 6)] ^= uint64_t { 1 } << (middle & 63);
+        const auto middle = layout.bitMiddle[(size_t) (frameBit - firstBit)];
+        layout.turns[(size_t) (middle >> 6)] ^= turn << (middle & 63);
+    };
+
+    if (firstBit == 0)
+    {
+        // The bits that change with almost every frame, the frame units and
+        // tens and both places of the polarity correction, without a branch
+        // on them (none that a CPU could foresee); then any others.
+        for (const auto frameBit : { 0, 1, 2, 3, 8, 9, 27, 59 })
+            turnIf (frameBit, (changed >> frameBit) & 1u);
+
+        changed &= ~((uint64_t { 0x30f }) | (uint64_t { 1 } << 27) | (uint64_t { 1 } << 59));
     }
+
+    for (; changed != 0; changed &= changed - 1)
+        turnIf (__builtin_ctzll (changed), 1u);
 
     layout.turnsFrame = frameWord & fromFirstBit;
 
