@@ -507,6 +507,23 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
         carry = 0u - (x >> 63);
     }
 
+    // Where layouts take turns, the one that followed this one last time is
+    // on its way into the cache while this frame goes out: what the next
+    // frame reads of it, its first lines, the middles of the bits that
+    // change most and its turns.
+    if (const auto next = knownLayoutInUse >= 0 ? knownLayouts[(size_t) knownLayoutInUse].following : -1; next >= 0)
+    {
+        const auto& n = knownLayouts[(size_t) next];
+        __builtin_prefetch (&n.lowestShift);
+        __builtin_prefetch (&n.bitStart[bitsPerFrame]);
+
+        for (const auto frameBit : { 0, 27, 59 })
+            __builtin_prefetch (&n.bitMiddle[(size_t) frameBit]);
+
+        for (int word = 0; word * 64 < total; word += 8)
+            __builtin_prefetch (&n.turns[(size_t) word]);
+    }
+
     a.valid = true;
 }
 

@@ -219,21 +219,24 @@ private:
     */
     struct BitLayout
     {
-        std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
-        std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
+        // What each frame reads first, together: where up to a hundred
+        // layouts take turns (29.97 fps at 44.1 kHz), each comes from
+        // further out in the caches.
+        double lowestShift = 0.0, highestShift = -1.0; // how far the start phases may move; none when empty
+        double nextStartPhase = 0.0; // where the next frame begins
+        int32_t firstBit = 0; // the frame's bit that sample 0 begins
+        int32_t numBits = 0;
+        int32_t nextShape = 0;
+        int32_t following = -1; // the known layout the next frame took last time, or -1
+        uint64_t turnsFrame = 0; // bits 0 ... 63 of the frame that turns holds, from firstBit on; 0 below
         std::array<double, bitsPerFrame> bitStartPhase {};
-        std::array<int32_t, bitsPerFrame> bitShape {};
         // Bit i of word w: the sign turns at sample 64w + i, where a bit starts
         // or where the middle of a 1 bit falls, for the bits of turnsFrame
         // (and the sync word's, which never change).
         std::array<uint64_t, longestFrameAhead / 64 + 1> turns {};
-        uint64_t turnsFrame = 0; // bits 0 ... 63 of the frame that turns holds, from firstBit on; 0 below
-        double lowestShift = 0.0, highestShift = -1.0; // how far the start phases may move; none when empty
-        int32_t firstBit = 0; // the frame's bit that sample 0 begins
-        int32_t numBits = 0;
-        double nextStartPhase = 0.0; // where the next frame begins
-        int32_t nextShape = 0;
-        int32_t following = -1; // the known layout the next frame took last time, or -1
+        std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
+        std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
+        std::array<int32_t, bitsPerFrame> bitShape {};
 
         bool fits (double startPhase) const noexcept
         {
