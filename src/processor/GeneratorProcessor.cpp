@@ -532,23 +532,16 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const auto& shown = running ? generator.current : target;
     const auto& format = running ? generator.getFrameFormat().timecode : askedFormat.timecode;
 
-    if (running && format == shownFormat)
-    {
-        // The frame under way, whose number the generator counts: taken
-        // every block, with no test of whether a frame began in it (which
-        // no CPU can foresee where frames end anywhere in a block).
-        shownTime = shown;
-        shownPacked = packShownTime (generator.getFrameNumber(), shownChoice);
-    }
-    else if (shown != shownTime || format != shownFormat)
+    if (shown != shownTime || format != shownFormat)
     {
         if (format != shownFormat)
             shownChoice = frameRateChoiceOf (format);
 
         shownTime = shown;
         shownFormat = format;
-        // The frame under way is a label of its format already; the target
-        // is shown as the label it will be sent as.
+        // The frame under way is a label of its format already, and the
+        // generator counts its number; the target is shown as the label it
+        // will be sent as.
         const auto frameNumber = running ? generator.getFrameNumber()
                                          : frameNumberFromTimecode (timecodeAtRate (shown, format), format);
         shownPacked = packShownTime (frameNumber, shownChoice);
