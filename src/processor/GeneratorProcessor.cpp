@@ -555,12 +555,17 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     if (shown != shownTime || format != shownFormat)
     {
+        if (format != shownFormat)
+            shownChoice = frameRateChoiceOf (format);
+
         shownTime = shown;
         shownFormat = format;
-        // The frame under way is a label of its format already; the target
-        // is shown as the label it will be sent as.
-        const auto label = running ? shown : timecodeAtRate (shown, format);
-        shownPacked = packShownTime (frameNumberFromTimecode (label, format), frameRateChoiceOf (format));
+        // The frame under way is a label of its format already, and the
+        // generator counts its number; the target is shown as the label it
+        // will be sent as.
+        const auto frameNumber = running ? generator.getFrameNumber()
+                                         : frameNumberFromTimecode (timecodeAtRate (shown, format), format);
+        shownPacked = packShownTime (frameNumber, shownChoice);
     }
 
     displayTime.store (shownPacked, std::memory_order_relaxed);
