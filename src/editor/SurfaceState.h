@@ -3,6 +3,8 @@
 #include "engine/Timecode.h"
 #include "engine/TimecodeFormat.h"
 
+#include <juce_core/juce_core.h>
+
 class GeneratorProcessor;
 
 /** What the window's own surface shows of the processor, read at one moment.
@@ -34,6 +36,11 @@ struct SurfaceState
     double hostSampleRate = 0.0;
     bool rateMismatch = false;
     bool standalone = false;
+
+    /** Set while the application's audio device is gone: which one it waits
+        for, shown in the host line's place. Empty otherwise.
+    */
+    juce::String awaitedAudioDevice;
 };
 
 SurfaceState readSurfaceState (GeneratorProcessor&);
