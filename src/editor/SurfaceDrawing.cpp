@@ -18,8 +18,6 @@ namespace SurfaceDrawing
         const juce::Rectangle<float> glowEllipse{-5.0f, -5.0f, 164.0f, 153.0f};
         const juce::Rectangle<int> logoBox{8, 0, 135, 135};
         const juce::Rectangle<int> hostLineBox{430, 114, 290, 25};
-        // Over the host line and on to the end of the rate hint below it.
-        const juce::Rectangle<int> awaitedDeviceBox{430, 114, 455, 25};
         const juce::Rectangle<int> rateHintBox{419, 141, 466, 18};
         const juce::Rectangle<int> timeDisplayBox{430, 167, 424, 78};
         const juce::Rectangle<int> runStatusBox{625, 278, 221, 30};
@@ -117,15 +115,17 @@ namespace SurfaceDrawing
             // The last rate would be a stale promise: nothing is sent now.
             g.setColour (juce::Colour (0xffff675f));
             g.setFont (boldFont (15.0f));
-            g.drawFittedText ("NO AUDIO DEVICE: WAITING FOR " + state.awaitedAudioDevice, awaitedDeviceBox,
+            g.drawFittedText ("NO AUDIO DEVICE", hostLineBox, juce::Justification::centredLeft, 1);
+            g.setColour (juce::Colour (0xffff766d));
+            g.setFont (juce::Font (12.0f));
+            g.drawFittedText ("WAITING FOR " + state.awaitedAudioDevice + " TO COME BACK", rateHintBox,
                               juce::Justification::centredLeft, 1);
+            return;
         }
-        else
-        {
-            g.setColour (juce::Colour (state.rateMismatch ? 0xffff675f : 0xff6edef1));
-            g.setFont (boldFont (15.0f));
-            g.drawFittedText (hostRateText (state.hostSampleRate), hostLineBox, juce::Justification::centredLeft, 1);
-        }
+
+        g.setColour (juce::Colour (state.rateMismatch ? 0xffff675f : 0xff6edef1));
+        g.setFont (boldFont (15.0f));
+        g.drawFittedText (hostRateText (state.hostSampleRate), hostLineBox, juce::Justification::centredLeft, 1);
 
         if (state.rateMismatch || state.standalone)
         {

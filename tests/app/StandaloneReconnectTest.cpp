@@ -39,6 +39,9 @@ namespace
     // by 112 ... 161, in window coordinates.
     const juce::Rectangle<int> hostLinesInWindow{frame + 417, frame + titleBarHeight + 112, 470, 49};
 
+    // The run status, "READY" or "LTC RUNNING": editor pixels 625, 278, 221 x 30.
+    const juce::Rectangle<int> runStatusInWindow{frame + 625, frame + titleBarHeight + 278, 221, 30};
+
     /** What the show holds: Point IN 10:11:12:13, preset 4 holding 02:00:00:00
         and selected, 48 kHz expected. The target is 02:00:00:00.
     */
@@ -242,13 +245,14 @@ namespace
             return captureXWindow (xServer->displayName(), (unsigned long)windowId.getLargeIntValue());
         }
 
-        juce::Image hostLines() const
+        juce::Image partOfWindow (juce::Rectangle<int> area) const
         {
             const auto shot = window();
-            return shot.isValid() && shot.getBounds().contains (hostLinesInWindow)
-                       ? shot.getClippedImage (hostLinesInWindow).createCopy()
-                       : juce::Image();
+            return shot.isValid() && shot.getBounds().contains (area) ? shot.getClippedImage (area).createCopy()
+                                                                      : juce::Image();
         }
+
+        juce::Image hostLines() const { return partOfWindow (hostLinesInWindow); }
 
         /** Waits until the host lines look other than all of these, and gives them. */
         juce::Image hostLinesOtherThan (const std::vector<juce::Image>& pictures) const
@@ -361,7 +365,10 @@ namespace
         ASSERT_TRUE (waitUntil ([&] { return connectedToPrefix ("jack_capture:"); }, 20.0))
             << runCommand ({"jack_lsp", "-c"}).output << log ("app.log");
 
+        const auto ready = partOfWindow (runStatusInWindow);
         click (runButtonCentre);
+        ASSERT_TRUE (waitUntil ([&] { return !samePixels (partOfWindow (runStatusInWindow), ready); }, 20.0))
+            << "RUN did not start the LTC";
         const auto before = hostLines();
         ASSERT_TRUE (before.isValid());
 
@@ -374,6 +381,8 @@ namespace
         const auto waiting = hostLinesOtherThan ({before});
         ASSERT_FALSE (samePixels (waiting, before)) << "the window does not show that the device is gone";
         saveScreenshot ("reconnect-waiting-" + juce::String (theCase.name) + ".png");
+        EXPECT_TRUE (samePixels (partOfWindow (runStatusInWindow), ready))
+            << "the window shows LTC running while nothing is sent";
 
         juce::Thread::sleep (theCase.secondsAway * 1000);
         EXPECT_FALSE (app->waitForExit (0.0).has_value()) << log ("app.log");
@@ -387,6 +396,17 @@ namespace
         ASSERT_TRUE (waitUntil ([&] { return connectedToPrefix ("jack_capture:"); }, 20.0))
             << "the application's ports did not come back connected:\n"
             << runCommand ({"jack_lsp", "-c"}).output << log ("app.log");
+
+        // Back on the host line while the device is there: the rate as before,
+        // or the new one with its warning.
+        const auto back = hostLinesOtherThan ({waiting});
+        saveScreenshot ("reconnect-back-" + juce::String (theCase.name) + ".png");
+
+        if (theCase.returnRate == 48000)
+            EXPECT_TRUE (samePixels (back, before)) << "the host lines differ from before the server went";
+        else
+            EXPECT_FALSE (samePixels (back, before) || samePixels (back, waiting))
+                << "the host lines do not show the new rate";
 
         ASSERT_EQ (recorder->waitForExit (60.0), 0) << log ("capture.log");
 
@@ -411,15 +431,6 @@ namespace
         EXPECT_EQ (frames.front().time, target);
         EXPECT_EQ (checkContinuousFrames (frames, target, theCase.returnRate, 0), "");
 
-        // Back on the host line: the rate as before, or the new one with its warning.
-        const auto back = hostLinesOtherThan ({waiting});
-        saveScreenshot ("reconnect-back-" + juce::String (theCase.name) + ".png");
-
-        if (theCase.returnRate == 48000)
-            EXPECT_TRUE (samePixels (back, before)) << "the host lines differ from before the server went";
-        else
-            EXPECT_FALSE (samePixels (back, before) || samePixels (back, waiting))
-                << "the host lines do not show the new rate";
 
         closeAndCheckSettings();
     }
