@@ -4,6 +4,7 @@ AudioDeviceReconnector::AudioDeviceReconnector (juce::AudioDeviceManager& device
     : devices (deviceManager), awaitedDeviceChanged (std::move (onChange))
 {
     devices.addAudioCallback (this);
+    watchTheDevice();
 }
 
 AudioDeviceReconnector::~AudioDeviceReconnector()
@@ -22,6 +23,14 @@ void AudioDeviceReconnector::audioDeviceIOCallbackWithContext (const float* cons
     for (int channel = 0; channel < numOutputChannels; ++channel)
         if (auto* out = outputChannelData[channel])
             juce::FloatVectorOperations::clear (out, numSamples);
+
+    blocksSeen.fetch_add (1, std::memory_order_relaxed);
+}
+
+void AudioDeviceReconnector::audioDeviceAboutToStart (juce::AudioIODevice*)
+{
+    deviceStarted.store (true);
+    triggerAsyncUpdate();
 }
 
 void AudioDeviceReconnector::audioDeviceStopped()
@@ -38,10 +47,58 @@ void AudioDeviceReconnector::audioDeviceStopped()
 
 void AudioDeviceReconnector::handleAsyncUpdate()
 {
-    if (!stoppedOnItsOwn.exchange (false) || awaitedDevice.isNotEmpty())
-        return;
+    const auto stopped = stoppedOnItsOwn.exchange (false);
+    const auto started = deviceStarted.exchange (false);
 
-    if (auto* device = devices.getCurrentAudioDevice(); device != nullptr && !device->isPlaying())
+    if (awaitedDevice.isNotEmpty())
+    {
+        // Another device chosen meanwhile, which plays: that choice stands.
+        if (auto* device = devices.getCurrentAudioDevice(); started && device != nullptr && device->isPlaying())
+        {
+            stopWaiting();
+            watchTheDevice();
+        }
+
+        return;
+    }
+
+    if (auto* device = devices.getCurrentAudioDevice(); stopped && device != nullptr && !device->isPlaying())
+        startWaiting();
+    else if (started)
+        watchTheDevice();
+}
+
+bool AudioDeviceReconnector::deviceMayEndWithoutAWord() const
+{
+    return devices.getCurrentAudioDeviceType() == "ALSA";
+}
+
+void AudioDeviceReconnector::watchTheDevice()
+{
+    quietLooks = 0;
+    blocksAtLastLook = blocksSeen.load (std::memory_order_relaxed);
+
+    if (deviceMayEndWithoutAWord())
+        startTimer (lookIntervalMilliseconds);
+    else
+        stopTimer();
+}
+
+void AudioDeviceReconnector::checkThatBlocksArrive()
+{
+    auto* device = devices.getCurrentAudioDevice();
+
+    if (device == nullptr || !device->isPlaying() || !deviceMayEndWithoutAWord())
+    {
+        stopTimer();
+        return;
+    }
+
+    const auto blocks = blocksSeen.load (std::memory_order_relaxed);
+    quietLooks = blocks == blocksAtLastLook ? quietLooks + 1 : 0;
+    blocksAtLastLook = blocks;
+
+    if (quietLooks >= 2)
         startWaiting();
 }
 
@@ -102,12 +159,22 @@ bool AudioDeviceReconnector::lostDeviceIsListed()
 
 void AudioDeviceReconnector::timerCallback()
 {
-    // Meanwhile the user may have chosen another device in the settings
-    // dialog, or another type, or none: that choice stands.
-    auto* current = devices.getCurrentAudioDevice();
+    if (awaitedDevice.isNotEmpty())
+        lookForLostDevice();
+    else
+        checkThatBlocksArrive();
+}
+
+void AudioDeviceReconnector::lookForLostDevice()
+{
+    // Meanwhile the user may have chosen another type, or no device, in the
+    // settings dialog: that choice stands.
     const auto chosen = devices.getAudioDeviceSetup();
 
-    if ((current != nullptr && current->isPlaying()) || devices.getCurrentAudioDeviceType() != lostTypeName ||
+    if (deviceStarted.load()) // a device started: the next message says which
+        return;
+
+    if (devices.getCurrentAudioDeviceType() != lostTypeName ||
         (chosen.outputDeviceName.isEmpty() && chosen.inputDeviceName.isEmpty()))
     {
         stopWaiting();

@@ -18,6 +18,11 @@
     the device's rate, whatever that is now. The settings file keeps the setup
     the user chose: nothing here changes it.
 
+    JUCE's ALSA device says nothing at all when its interface is unplugged: its
+    thread ends on the failed write, and the device still claims to play. So on
+    ALSA this also checks once a second, while the device plays, that blocks
+    still arrive; two looks without one count as a stop.
+
     JUCE's JACK device drops its client when the server shuts down, without
     closing it. libjack closes and frees such clients of the process itself the
     next time the process opens a client, which the first look at JACK's device
@@ -42,18 +47,25 @@ public:
     /** The device waited for, or empty while none is. */
     const juce::String& getAwaitedDevice() const noexcept { return awaitedDevice; }
 
-    /** How often it looks for the lost device while it waits. */
+    /** How often it looks for the lost device while it waits, and on ALSA
+        whether blocks still arrive while the device plays.
+    */
     static constexpr int lookIntervalMilliseconds = 1000;
 
 private:
     void audioDeviceIOCallbackWithContext (const float* const* inputChannelData, int numInputChannels,
                                            float* const* outputChannelData, int numOutputChannels, int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override;
-    void audioDeviceAboutToStart (juce::AudioIODevice*) override {}
+    void audioDeviceAboutToStart (juce::AudioIODevice*) override;
     void audioDeviceStopped() override;
 
     void handleAsyncUpdate() override;
     void timerCallback() override;
+
+    bool deviceMayEndWithoutAWord() const;
+    void watchTheDevice();
+    void checkThatBlocksArrive();
+    void lookForLostDevice();
 
     void startWaiting();
     void stopWaiting();
@@ -63,7 +75,10 @@ private:
     juce::AudioDeviceManager& devices;
     AwaitedDeviceChanged awaitedDeviceChanged;
 
-    std::atomic<bool> stoppedOnItsOwn{false};
+    std::atomic<bool> stoppedOnItsOwn{false}, deviceStarted{false};
+    std::atomic<juce::uint32> blocksSeen{0};
+    juce::uint32 blocksAtLastLook = 0;
+    int quietLooks = 0;
 
     juce::String awaitedDevice;
     juce::String lostTypeName;

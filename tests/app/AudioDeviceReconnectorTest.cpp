@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -46,7 +49,10 @@ namespace
 
     struct StandInDevice : juce::AudioIODevice
     {
-        StandInDevice (const juce::String& deviceName, StandInType& t) : AudioIODevice (deviceName, "Stand-in"), type (t) {}
+        StandInDevice (const juce::String& deviceName, StandInType& t, const juce::String& nameOfType, bool blocks)
+            : AudioIODevice (deviceName, nameOfType), type (t), sendsBlocks (blocks)
+        {
+        }
         ~StandInDevice() override { close(); }
 
         juce::StringArray getOutputChannelNames() override { return {"left", "right", "third"}; }
@@ -70,9 +76,14 @@ namespace
 
             if (newCallback != nullptr)
                 newCallback->audioDeviceAboutToStart (this);
+            else
+                endBlocksQuietly();
 
-            if (auto* old = std::exchange (callback, newCallback))
+            if (auto* old = callback.exchange (newCallback))
                 old->audioDeviceStopped();
+
+            if (newCallback != nullptr && sendsBlocks)
+                sendBlocks();
         }
         void stop() override { start (nullptr); }
         bool isPlaying() override { return callback != nullptr; }
@@ -91,16 +102,50 @@ namespace
             std::thread ([this] { close(); }).join();
         }
 
+        /** A block every few milliseconds from a thread of the device's own. */
+        void sendBlocks()
+        {
+            blocksRun = true;
+            blockThread = std::thread (
+                [this]
+                {
+                    std::array<float, 64> left{}, right{};
+                    float* outputs[] = {left.data(), right.data()};
+
+                    while (blocksRun)
+                    {
+                        if (auto* cb = callback.load())
+                            cb->audioDeviceIOCallbackWithContext (nullptr, 0, outputs, 2, 64, {});
+
+                        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                    }
+                });
+        }
+
+        /** What JUCE's ALSA device does when its interface is unplugged: the
+            blocks end, and it still claims to play.
+        */
+        void endBlocksQuietly()
+        {
+            blocksRun = false;
+
+            if (blockThread.joinable())
+                blockThread.join();
+        }
+
         StandInType& type;
+        const bool sendsBlocks;
         bool opened = false;
         double openedRate = 0.0;
         juce::BigInteger openedOutputs;
-        juce::AudioIODeviceCallback* callback = nullptr;
+        std::atomic<juce::AudioIODeviceCallback*> callback{nullptr};
+        std::atomic<bool> blocksRun{false};
+        std::thread blockThread;
     };
 
     struct StandInType : juce::AudioIODeviceType
     {
-        StandInType() : AudioIODeviceType ("Stand-in") {}
+        explicit StandInType (const juce::String& nameOfType) : AudioIODeviceType (nameOfType) {}
 
         void scanForDevices() override { listed = present; }
         juce::StringArray getDeviceNames (bool wantInputNames) const override
@@ -115,12 +160,13 @@ namespace
         bool hasSeparateInputsAndOutputs() const override { return true; }
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
         {
-            return present.contains (outputName) ? new StandInDevice (outputName, *this) : nullptr;
+            return present.contains (outputName) ? new StandInDevice (outputName, *this, getTypeName(), sendsBlocks) : nullptr;
         }
 
         juce::StringArray present{"card", "other card"}, listed;
         double rate = 48000.0;
         int opens = 0;
+        bool sendsBlocks = false;
     };
 
     juce::Array<double> StandInDevice::getAvailableSampleRates() { return {type.rate}; }
@@ -157,7 +203,8 @@ namespace
     protected:
         void SetUp() override
         {
-            auto ownedType = std::make_unique<StandInType>();
+            auto ownedType = std::make_unique<StandInType> (typeName);
+            ownedType->sendsBlocks = sendsBlocks;
             type = ownedType.get();
             devices.addAudioDeviceType (std::move (ownedType));
 
@@ -188,12 +235,16 @@ namespace
         void loseTheCard()
         {
             type->present.removeString ("card");
-            device()->stopOnItsOwnThread();
+            auto* lost = device();
+            ASSERT_NE (lost, nullptr);
+            lost->stopOnItsOwnThread();
             ASSERT_TRUE (deliverMessagesUntil ([this] { return !told.isEmpty(); }, 10.0)) << "the loss went unnoticed";
             ASSERT_EQ (told, juce::StringArray ("Stand-in \"card\""));
             EXPECT_EQ (reconnector->getAwaitedDevice(), "Stand-in \"card\"");
         }
 
+        juce::String typeName = "Stand-in";
+        bool sendsBlocks = false;
         juce::AudioDeviceManager devices;
         StandInType* type = nullptr;
         Player player;
@@ -242,6 +293,41 @@ namespace
         deliverMessagesFor (2.5);
         EXPECT_TRUE (told.isEmpty()) << told.joinIntoString (", ");
         EXPECT_EQ (reconnector->getAwaitedDevice(), "");
+    }
+
+    class AudioDeviceReconnectorOnAlsa : public AudioDeviceReconnectorTest
+    {
+    protected:
+        AudioDeviceReconnectorOnAlsa()
+        {
+            typeName = "ALSA";
+            sendsBlocks = true;
+        }
+    };
+
+    TEST_F (AudioDeviceReconnectorOnAlsa, TakesADeviceWhoseBlocksEndForGoneAndOpensItAgain)
+    {
+        deliverMessagesFor (2.5);
+        ASSERT_TRUE (told.isEmpty()) << "blocks arrive, yet it was taken for gone";
+
+        type->present.removeString ("card");
+        auto* unplugged = device();
+        ASSERT_NE (unplugged, nullptr);
+        unplugged->endBlocksQuietly();
+        ASSERT_TRUE (unplugged->isPlaying());
+        ASSERT_TRUE (deliverMessagesUntil ([this] { return !told.isEmpty(); }, 10.0)) << "the loss went unnoticed";
+        EXPECT_EQ (told, juce::StringArray ("ALSA \"card\""));
+
+        type->present.add ("card");
+        ASSERT_TRUE (deliverMessagesUntil ([this] { return told.size() == 2; }, 10.0)) << "never opened again";
+        EXPECT_EQ (told[1], "");
+        ASSERT_NE (device(), nullptr);
+        EXPECT_TRUE (device()->isPlaying());
+        EXPECT_EQ (player.starts, 2);
+
+        // Blocks arrive again, and it keeps watching them.
+        deliverMessagesFor (2.5);
+        EXPECT_EQ (told.size(), 2);
     }
 
     struct ChoiceCase
