@@ -447,6 +447,16 @@ namespace
     // restarts in a row leave the application no larger than one did.
     TEST_F (StandaloneRestarts, TenInARowCostNoFileDescriptorsThreadsOrMemory)
     {
+        // Built with AddressSanitizer, the application would keep freed memory
+        // in a quarantine and grow by every allocation it frees; it frees at
+        // once here. Other builds ignore the setting.
+        const auto sanitizerOptions = juce::SystemStats::getEnvironmentVariable ("ASAN_OPTIONS", {});
+        ::setenv ("ASAN_OPTIONS",
+                  (sanitizerOptions + (sanitizerOptions.isEmpty() ? "" : ":") +
+                   "quarantine_size_mb=0:thread_local_quarantine_size_kb=0")
+                      .toRawUTF8(),
+                  1);
+
         prepareSettings ("system");
         startApp();
         ASSERT_TRUE (waitUntil ([&] { return connectedToPrefix ("system:playback_"); }, 20.0))
