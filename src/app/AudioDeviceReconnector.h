@@ -11,15 +11,16 @@
     JUCE's device manager keeps such a device as the current one, stopped, and
     never tries it again. This notices the stop (a device that stops on its own
     says so from its own thread; everything that the application or the
-    settings dialog stops, stops on the message thread), and then looks once a
-    second, and only while it waits, whether the device's type lists the device
+    settings dialog stops, stops on the message thread), and then, while it
+    waits, looks once a second whether the device's type lists the device
     again. When it does, the device opens again with the setup it had, which
     connects its channels as at start, and the processor is prepared again at
     the device's rate, whatever that is now. The settings file keeps the setup
     the user chose: nothing here changes it.
 
-    JUCE's ALSA device says nothing at all when its interface is unplugged: its
-    thread ends on the failed write, and the device still claims to play. So on
+    JUCE's ALSA device says nothing at all when its interface goes away: its
+    thread ends on the failed read or write, and the device still claims to
+    play. So on
     ALSA this also checks once a second, while the device plays, that blocks
     still arrive; two looks without one count as a stop.
 
