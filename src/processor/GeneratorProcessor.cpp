@@ -220,7 +220,9 @@ void GeneratorProcessor::prepareToPlay (double sampleRate, int)
                        std::memory_order_relaxed);
 }
 
-void GeneratorProcessor::releaseResources() {}
+// Nothing is sent until the next prepareToPlay(), which starts over: the window
+// must not show a clock that runs on.
+void GeneratorProcessor::releaseResources() { isGenerating.store (false, std::memory_order_relaxed); }
 
 //==============================================================================
 Timecode GeneratorProcessor::getPointInTimecode() const noexcept
