@@ -33,7 +33,7 @@ namespace
     // taken for a leak: the allocator's and the X library's pages come and go
     // by a few pages at a time. A leak of one block per repaint (25 a second)
     // passes this within a minute or two of a long run.
-    constexpr int64_t rssToleranceKb = 512;
+    [[maybe_unused]] constexpr int64_t rssToleranceKb = 512;
 
     // The window as the X server shows it: no window manager, JUCE's own title
     // bar of 26 pixels and a 1-pixel frame round the 900-pixel-wide editor.
