@@ -30,17 +30,20 @@ namespace
             setVisible (true);
         }
 
-        void closeButtonPressed() override { juce::MessageManager::getInstance()->stopDispatchLoop(); }
+        void closeButtonPressed() override { juce::JUCEApplication::quit(); }
     };
 } // namespace
 
-int main()
+class StillWindowApplication : public juce::JUCEApplication
 {
-    juce::ScopedJuceInitialiser_GUI gui;
-    {
-        StillWindow window;
-        juce::MessageManager::getInstance()->runDispatchLoop();
-    }
+public:
+    const juce::String getApplicationName() override { return "Tovi still window"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    void initialise (const juce::String&) override { window = std::make_unique<StillWindow>(); }
+    void shutdown() override { window.reset(); }
 
-    return 0;
-}
+private:
+    std::unique_ptr<StillWindow> window;
+};
+
+START_JUCE_APPLICATION (StillWindowApplication)
