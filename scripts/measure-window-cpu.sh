@@ -7,7 +7,7 @@
 #
 # Usage: scripts/measure-window-cpu.sh [application] [seconds per span]
 # The application defaults to the Release build in build/, the still window to
-# tovi_still_window beside it (STILL_WINDOW=none leaves it out); a span lasts
+# build/bench/tovi_still_window (STILL_WINDOW=none leaves it out); a span lasts
 # 8 seconds unless told. PERIODS="256 1024" (the default) lists the JACK
 # periods, PAIRS=5 how many idle / running pairs are measured at each: the
 # spans alternate, idle then running, and each figure printed is the median
@@ -31,7 +31,7 @@ build="$here/build"
 app="${1:-$build/src/ToviLtcGenerator_artefacts/Release/Standalone/Tovi LTC Generator}"
 seconds="${2:-8}"
 title="Tovi LTC Generator"
-stillWindow="${STILL_WINDOW:-$(dirname "$(dirname "$(dirname "$(dirname "$(dirname "$app")")")")")/bench/tovi_still_window}"
+stillWindow="${STILL_WINDOW:-$build/bench/tovi_still_window}"
 periods="${PERIODS:-256 1024}"
 pairs="${PAIRS:-5}"
 displayHz="${DISPLAY_HZ:-60}"
@@ -105,10 +105,12 @@ ticksPerSecond="$(getconf CLK_TCK)"
 # each of its threads, the still window and the X server.
 snapshot()
 {
-    local task
+    local task name
     echo "application $(ticks "$application")"
     for task in /proc/"$application"/task/*; do
-        printf '%s %s\n' "$(tr ' ' _ <"$task/comm")-${task##*/}" "$(sed 's/^.*) //' "$task/stat" | awk '{ print $12 + $13 }')"
+        # The process's first thread is the message thread.
+        if [ "${task##*/}" = "$application" ]; then name=message_thread; else name="$(tr ' ' _ <"$task/comm")"; fi
+        printf '%s %s\n' "$name-${task##*/}" "$(sed 's/^.*) //' "$task/stat" | awk '{ print $12 + $13 }')"
     done | sort
     [ -n "$still" ] && echo "still-window $(ticks "$still")"
     echo "X-server $(ticks "$xserver")"

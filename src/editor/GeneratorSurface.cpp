@@ -52,7 +52,7 @@ juce::RectangleList<int> GeneratorSurface::areasThatDiffer (const SurfaceState& 
     if (differences.time)
     {
         areas.add (movedHandAreas (before.shownTime, before.format, after.shownTime, after.format));
-        areas.add (timeDisplayArea());
+        areas.add (changedTimeDisplayAreas (before.shownTime, before.format, after.shownTime, after.format));
     }
 
     // The hint lies under the end of the active-preset line, which is drawn
@@ -126,10 +126,23 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
     if (whole || differences.rateLines)
         drawPart (g, Part::rateLines, state, window);
 
-    if (whole || differences.time)
+    if (whole)
     {
         drawPart (g, Part::hands, state, window);
         drawPart (g, Part::timeDisplay, state, window);
+    }
+    else if (differences.time)
+    {
+        // The hands' area whole: a hand cut at the side of a clip would come
+        // out a level different in its edge pixels. The display changes with
+        // every frame, only in the characters that changed, cut between
+        // glyphs, where no ink lies.
+        const auto& was = pictureState;
+        drawPart (g, Part::hands, state, window);
+        drawPartWithin (g, Part::timeDisplay,
+                        SurfaceDrawing::changedTimeDisplayAreas (was.shownTime, was.format, state.shownTime,
+                                                                 state.format),
+                        state, window);
     }
 
     if (differences.hints && !whole)
@@ -139,6 +152,18 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
         drawPart (g, Part::activePresetLine, state, window);
 
     pictureState = state;
+}
+
+void GeneratorSurface::drawPartWithin (juce::Graphics& g, Part part, const juce::RectangleList<int>& areas,
+                                       const SurfaceState& state, const Window& window)
+{
+    if (areas.isEmpty())
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    if (g.reduceClipRegion (areas))
+        drawPart (g, part, state, window);
 }
 
 HeaderCornerLayer& GeneratorSurface::cornerFor (const SurfaceState& state)

@@ -3,6 +3,8 @@
 #include "ClockHand.h"
 #include "engine/TimecodeCounting.h"
 
+#include <vector>
+
 namespace SurfaceDrawing
 {
     namespace
@@ -45,6 +47,57 @@ namespace SurfaceDrawing
         double labelsPerSecond (const TimecodeFormat& format) { return (double)framesPerSecondCount (format.rate); }
 
         juce::Font boldFont (float height) { return {height, juce::Font::bold}; }
+
+        juce::Font timeDisplayFont() { return boldFont (49.0f); }
+
+        // The hands are repainted in boxes along them of about this length.
+        constexpr double handPieceLength = 32.0;
+
+        struct PlacedCharacter
+        {
+            juce::juce_wchar character;
+            juce::Rectangle<float> box;
+
+            bool operator== (const PlacedCharacter& other) const noexcept
+            {
+                return character == other.character && box == other.box;
+            }
+        };
+
+        /** Each character of the display's text where drawTimeDisplay() draws
+            it: laid out as Graphics::drawFittedText() lays it out.
+        */
+        std::vector<PlacedCharacter> placeTimeDisplayText (const juce::String& text)
+        {
+            // A tick compares the text shown before with the one now: the last
+            // two laid out are kept (the message thread's own).
+            struct Laid
+            {
+                juce::String text;
+                std::vector<PlacedCharacter> characters;
+            };
+            static Laid recent[2];
+            static int nextSlot = 0;
+
+            for (const auto& laid : recent)
+                if (laid.text == text && !laid.characters.empty())
+                    return laid.characters;
+
+            juce::GlyphArrangement glyphs;
+            const auto area = timeDisplayBox.toFloat();
+            glyphs.addFittedText (timeDisplayFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                  juce::Justification::centred, 1, 0.0f);
+
+            auto& laid = recent[nextSlot];
+            nextSlot = 1 - nextSlot;
+            laid.text = text;
+            laid.characters.clear();
+
+            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
+                laid.characters.push_back ({glyphs.getGlyph (i).getCharacter(), glyphs.getGlyph (i).getBounds()});
+
+            return laid.characters;
+        }
 
         juce::Colour starColour (int i)
         {
@@ -169,8 +222,8 @@ namespace SurfaceDrawing
     void drawTimeDisplay (juce::Graphics& g, const Timecode& time, const TimecodeFormat& format)
     {
         g.setColour (juce::Colour (0xffffcf39));
-        g.setFont (boldFont (49.0f));
-        g.drawFittedText (formatTimecode (time, format), timeDisplayBox, juce::Justification::centred, 1);
+        g.setFont (timeDisplayFont());
+        g.drawFittedText (formatTimecode (time, format), timeDisplayBox, juce::Justification::centred, 1, 0.0f);
     }
 
     void drawRunStatus (juce::Graphics& g, bool generating)
@@ -276,11 +329,40 @@ namespace SurfaceDrawing
             const auto to = hand.fractionOfTurn (after, labelsPerSecond (afterFormat));
 
             if (from != to)
-            {
-                areas.add (clockHandArea (clockCentreX, clockCentreY, from, hand.length, hand.thickness));
-                areas.add (clockHandArea (clockCentreX, clockCentreY, to, hand.length, hand.thickness));
-            }
+                areas.add (clockHandAreas (clockCentreX, clockCentreY, from, to, hand.length, hand.thickness,
+                                           handPieceLength));
         }
+
+        return areas;
+    }
+
+    juce::RectangleList<int> changedTimeDisplayAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
+                                                      const Timecode& after, const TimecodeFormat& afterFormat)
+    {
+        const auto beforeText = formatTimecode (before, beforeFormat);
+        const auto afterText = formatTimecode (after, afterFormat);
+        juce::RectangleList<int> areas;
+
+        if (beforeText == afterText)
+            return areas;
+
+        const auto whole = timeDisplayArea();
+        const auto was = placeTimeDisplayText (beforeText);
+        const auto now = placeTimeDisplayText (afterText);
+
+        if (was.size() != now.size())
+        {
+            areas.add (whole);
+            return areas;
+        }
+
+        // A character that kept its place and its glyph left its pixels as they
+        // were. The digits' ink lies inside their advance, so an area from one
+        // glyph's edge to the next cuts no ink: a glyph cut at the side of a
+        // clip would come out a level different in its edge pixels.
+        for (size_t i = 0; i < now.size(); ++i)
+            if (!(was[i] == now[i]))
+                areas.add (was[i].box.getUnion (now[i].box).getSmallestIntegerContainer().getIntersection (whole));
 
         return areas;
     }
