@@ -438,7 +438,18 @@ namespace
         const auto inWindow = [] (int x, int y) { return juce::Point<int> (frame + x, frame + titleBarHeight + y); };
         const auto presetsButton = inWindow (16 + 105, 471 + 13);
         const auto firstTileSave = inWindow (9 + 8 + 45, 527 + 104 + 12);
-        const auto pointerAway = [this] { ASSERT_EQ (runCommand ({"xdotool", "mousemove", "0", "0"}).exitCode, 0); };
+        // Out of the way: no control drawn as hovered, and the keyboard focus
+        // given to the screen, which takes it from the last button clicked
+        // (JUCE draws a focused button in stronger colours).
+        const auto pointerAway = [this]
+        {
+            ASSERT_EQ (runCommand ({"xdotool", "mousemove", "0", "0"}).exitCode, 0);
+            const auto rootId = juce::String (runCommand ({"xwininfo", "-root"}).output)
+                                    .fromFirstOccurrenceOf ("Window id:", false, false)
+                                    .trim()
+                                    .upToFirstOccurrenceOf (" ", false, false);
+            ASSERT_EQ (runCommand ({"xdotool", "windowfocus", rootId.toStdString()}).exitCode, 0);
+        };
 
         app = std::make_unique<SpawnedProcess> (std::vector<std::string>{TOVI_STANDALONE_APP},
                                                 home.folder.getChildFile ("app.log"));
