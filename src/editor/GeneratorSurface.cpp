@@ -133,12 +133,24 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
     }
     else if (differences.time)
     {
-        // The hands' area whole: a hand cut at the side of a clip would come
-        // out a level different in its edge pixels. The display changes with
-        // every frame, only in the characters that changed, cut between
-        // glyphs, where no ink lies.
+        // Only where the hands moved. JUCE's renderer lays out a shape over
+        // the bounds of the clip and lets the clip's right side cut it a level
+        // different in its edge pixels, but clips within those bounds exactly:
+        // so the clip keeps the bounds of the hands' whole area, which no
+        // shape drawn there leaves, by a pixel at two of its corners. The
+        // display changes with every frame, only in the characters that
+        // changed, cut between glyphs, where no ink lies.
         const auto& was = pictureState;
-        drawPart (g, Part::hands, state, window);
+        auto handAreas = SurfaceDrawing::movedHandAreas (was.shownTime, was.format, state.shownTime, state.format);
+
+        if (!handAreas.isEmpty())
+        {
+            const auto all = SurfaceDrawing::handsArea();
+            handAreas.add (all.withSize (1, 1));
+            handAreas.add (all.withTrimmedLeft (all.getWidth() - 1).withTrimmedTop (all.getHeight() - 1));
+            drawPartWithin (g, Part::hands, handAreas, state, window);
+        }
+
         drawPartWithin (g, Part::timeDisplay,
                         SurfaceDrawing::changedTimeDisplayAreas (was.shownTime, was.format, state.shownTime,
                                                                  state.format),

@@ -336,6 +336,34 @@ namespace SurfaceDrawing
         return areas;
     }
 
+    namespace
+    {
+        juce::RectangleList<int> placedTextDifference (const juce::String& beforeText, const juce::String& afterText)
+        {
+            juce::RectangleList<int> areas;
+
+            const auto whole = timeDisplayArea();
+            const auto was = placeTimeDisplayText (beforeText);
+            const auto now = placeTimeDisplayText (afterText);
+
+            if (was.size() != now.size())
+            {
+                areas.add (whole);
+                return areas;
+            }
+
+            // A character that kept its place and its glyph left its pixels as they
+            // were. The digits' ink lies inside their advance, so an area from one
+            // glyph's edge to the next cuts no ink: a glyph cut at the side of a
+            // clip would come out a level different in its edge pixels.
+            for (size_t i = 0; i < now.size(); ++i)
+                if (!(was[i] == now[i]))
+                    areas.add (was[i].box.getUnion (now[i].box).getSmallestIntegerContainer().getIntersection (whole));
+
+            return areas;
+        }
+    } // namespace
+
     juce::RectangleList<int> changedTimeDisplayAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
                                                       const Timecode& after, const TimecodeFormat& afterFormat)
     {
@@ -346,24 +374,18 @@ namespace SurfaceDrawing
         if (beforeText == afterText)
             return areas;
 
-        const auto whole = timeDisplayArea();
-        const auto was = placeTimeDisplayText (beforeText);
-        const auto now = placeTimeDisplayText (afterText);
+        // The window asks twice for each new frame: what to repaint, then what
+        // to draw again in its picture (the message thread's own).
+        static juce::String lastBefore, lastAfter;
+        static juce::RectangleList<int> lastAreas;
 
-        if (was.size() != now.size())
-        {
-            areas.add (whole);
-            return areas;
-        }
+        if (beforeText == lastBefore && afterText == lastAfter)
+            return lastAreas;
 
-        // A character that kept its place and its glyph left its pixels as they
-        // were. The digits' ink lies inside their advance, so an area from one
-        // glyph's edge to the next cuts no ink: a glyph cut at the side of a
-        // clip would come out a level different in its edge pixels.
-        for (size_t i = 0; i < now.size(); ++i)
-            if (!(was[i] == now[i]))
-                areas.add (was[i].box.getUnion (now[i].box).getSmallestIntegerContainer().getIntersection (whole));
-
+        areas = placedTextDifference (beforeText, afterText);
+        lastBefore = beforeText;
+        lastAfter = afterText;
+        lastAreas = areas;
         return areas;
     }
 } // namespace SurfaceDrawing
