@@ -30,31 +30,11 @@ juce::Rectangle<int> clockHandArea (double centreX, double centreY, double fract
         .getSmallestIntegerContainer();
 }
 
-juce::RectangleList<int> clockHandAreas (double centreX, double centreY, double fromFraction, double toFraction,
-                                         double length, float thickness, double pieceLength)
+juce::Rectangle<int> movedClockHandArea (double centreX, double centreY, double fromFraction, double toFraction,
+                                         double length, float thickness)
 {
-    const auto from = handLine (centreX, centreY, fromFraction, length);
-    const auto to = handLine (centreX, centreY, toFraction, length);
-    const auto pieces = juce::jmax (1, (int) std::ceil (length / pieceLength));
-    juce::RectangleList<int> areas;
-
-    for (int k = 0; k < pieces; ++k)
-    {
-        // The ends of the pieces as fractions of the hand; the last ends where the hand does.
-        const auto start = (float) k / (float) pieces;
-        const auto end = k + 1 == pieces ? 1.0f : (float) (k + 1) / (float) pieces;
-        // As in clockHandArea(): half the thickness to either side, and the rim.
-        // Widened before they are joined: a union leaves out a box of no width,
-        // as a hand that points straight up has.
-        const auto around = [&] (const juce::Line<float>& hand)
-        {
-            return juce::Rectangle<float> (hand.getPointAlongLineProportionally (start),
-                                           hand.getPointAlongLineProportionally (end))
-                .expanded (thickness * 0.5f + 1.0f);
-        };
-
-        areas.add (around (from).getUnion (around (to)).getSmallestIntegerContainer());
-    }
-
-    return areas;
+    // Joined as boxes of some size: a union leaves out a box of no width, as
+    // the line of a hand that points straight up has.
+    return clockHandArea (centreX, centreY, fromFraction, length, thickness)
+        .getUnion (clockHandArea (centreX, centreY, toFraction, length, thickness));
 }

@@ -15,11 +15,8 @@ void drawClockHand (juce::Graphics& g, double centreX, double centreY, double fr
 juce::Rectangle<int> clockHandArea (double centreX, double centreY, double fractionOfTurn, double length,
                                     float thickness);
 
-/** Every pixel that drawClockHand() may touch for either of two positions of a
-    hand, as a few boxes along it instead of one box round it: a hand that
-    leans holds a fraction of its bounding box. The hand is cut into pieces of
-    about the given length from the centre out; each box takes in that piece
-    of the hand at both positions.
+/** Every pixel that drawClockHand() may touch for either of two positions of
+    a hand: one box round both.
 */
-juce::RectangleList<int> clockHandAreas (double centreX, double centreY, double fromFraction, double toFraction,
-                                         double length, float thickness, double pieceLength);
+juce::Rectangle<int> movedClockHandArea (double centreX, double centreY, double fromFraction, double toFraction,
+                                         double length, float thickness);

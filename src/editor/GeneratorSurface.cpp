@@ -133,22 +133,20 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
     }
     else if (differences.time)
     {
-        // Only where the hands moved. JUCE's renderer lays out a shape over
-        // the bounds of the clip and lets the clip's right side cut it a level
-        // different in its edge pixels, but clips within those bounds exactly:
-        // so the clip keeps the bounds of the hands' whole area, which no
-        // shape drawn there leaves, by a pixel at two of its corners. The
-        // display changes with every frame, only in the characters that
-        // changed, cut between glyphs, where no ink lies.
+        // Only where the hands moved, in one box. JUCE's renderer lays out a
+        // shape over the bounds of the clip, and where the clip's right side
+        // cuts it, it comes out a level different in its edge pixels; so the
+        // box reaches to the right side of the hands' whole area, which no
+        // shape drawn there leaves. The display changes with every frame, only
+        // in the characters that changed, cut between glyphs, where no ink lies.
         const auto& was = pictureState;
-        auto handAreas = SurfaceDrawing::movedHandAreas (was.shownTime, was.format, state.shownTime, state.format);
+        const auto moved =
+            SurfaceDrawing::movedHandAreas (was.shownTime, was.format, state.shownTime, state.format).getBounds();
 
-        if (!handAreas.isEmpty())
+        if (!moved.isEmpty())
         {
-            const auto all = SurfaceDrawing::handsArea();
-            handAreas.add (all.withSize (1, 1));
-            handAreas.add (all.withTrimmedLeft (all.getWidth() - 1).withTrimmedTop (all.getHeight() - 1));
-            drawPartWithin (g, Part::hands, handAreas, state, window);
+            juce::RectangleList<int> handsBox (moved.withRight (SurfaceDrawing::handsArea().getRight()));
+            drawPartWithin (g, Part::hands, handsBox, state, window);
         }
 
         drawPartWithin (g, Part::timeDisplay,

@@ -50,9 +50,6 @@ namespace SurfaceDrawing
 
         juce::Font timeDisplayFont() { return boldFont (49.0f); }
 
-        // The hands are repainted in boxes along them of about this length.
-        constexpr double handPieceLength = 32.0;
-
         struct PlacedCharacter
         {
             juce::juce_wchar character;
@@ -328,9 +325,10 @@ namespace SurfaceDrawing
             const auto from = hand.fractionOfTurn (before, labelsPerSecond (beforeFormat));
             const auto to = hand.fractionOfTurn (after, labelsPerSecond (afterFormat));
 
+            // One box for each hand that moved: JUCE's renderer pays for every
+            // box of a repaint in every row that the repaint spans.
             if (from != to)
-                areas.add (clockHandAreas (clockCentreX, clockCentreY, from, to, hand.length, hand.thickness,
-                                           handPieceLength));
+                areas.add (movedClockHandArea (clockCentreX, clockCentreY, from, to, hand.length, hand.thickness));
         }
 
         return areas;
@@ -355,10 +353,17 @@ namespace SurfaceDrawing
             // A character that kept its place and its glyph left its pixels as they
             // were. The digits' ink lies inside their advance, so an area from one
             // glyph's edge to the next cuts no ink: a glyph cut at the side of a
-            // clip would come out a level different in its edge pixels.
+            // clip would come out a level different in its edge pixels. One box
+            // from the first character that changed to the last.
+            juce::Rectangle<float> changed;
+
             for (size_t i = 0; i < now.size(); ++i)
                 if (!(was[i] == now[i]))
-                    areas.add (was[i].box.getUnion (now[i].box).getSmallestIntegerContainer().getIntersection (whole));
+                    changed = changed.isEmpty() ? was[i].box.getUnion (now[i].box)
+                                                : changed.getUnion (was[i].box).getUnion (now[i].box);
+
+            if (!changed.isEmpty())
+                areas.add (changed.getSmallestIntegerContainer().getIntersection (whole));
 
             return areas;
         }
