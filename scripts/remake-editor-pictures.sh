@@ -11,7 +11,7 @@ build="${1:-$here/build}"
 
 TOVI_BUILD_TARGET=tovi_editor_tests "$here/scripts/build.sh" "$build"
 TOVI_REMAKE_GOLDEN_PICTURES=1 "$build/tests/editor/tovi_editor_tests" \
-    --gtest_filter='EditorGoldenPictures.*' --gtest_brief=1
+    --gtest_filter='EditorGoldenPictures*' --gtest_brief=1
 
 if git -C "$here" rev-parse --git-dir >/dev/null 2>&1; then
     changed="$(git -C "$here" status --short -- tests/editor/golden)"

@@ -6,6 +6,8 @@
 #include "engine/TimecodeCounting.h"
 #include "engine/UserBitsText.h"
 
+#include <utility>
+
 namespace
 {
     const char* const pointInIds[] = { ParamIds::hours, ParamIds::minutes, ParamIds::seconds, ParamIds::frames };
@@ -25,6 +27,7 @@ namespace
 GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     : AudioProcessorEditor (p),
       processorRef (p),
+      standalone (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone),
       runAttachment (p.parameters, ParamIds::run, runButton),
       userBitsPanel (p)
 {
@@ -155,6 +158,34 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     addAndMakeVisible (userBitsButton);
     refreshUserBitsButton();
 
+    // After the controls above, so that their order stays as it was, and
+    // below the user-bits panel.
+    modeBox.addItem ("NOTES", ModeChoice::notes + 1);
+    modeBox.addItem ("TIMELINE", ModeChoice::timeline + 1);
+    whileStoppedBox.addItem ("STOP: SILENT", WhileStoppedChoice::silent + 1);
+    whileStoppedBox.addItem ("STOP: STILL FRAME", WhileStoppedChoice::stillFrame + 1);
+
+    for (auto [box, id] : {std::pair{&modeBox, ParamIds::mode}, std::pair{&whileStoppedBox, ParamIds::whileStopped}})
+    {
+        box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff1f304f));
+        box->setColour (juce::ComboBox::textColourId, juce::Colour (0xffffffff));
+        setTitleFromParameter (*box, tree, id);
+        box->setDescription (box->getTitle());
+        addChildComponent (*box);
+        box->setVisible (!standalone);
+    }
+
+    // The application keeps MODE and STOPPED in its state as a host left them.
+    if (!standalone)
+    {
+        modeAttachment =
+            std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (tree, ParamIds::mode, modeBox);
+        whileStoppedAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+            tree, ParamIds::whileStopped, whileStoppedBox);
+    }
+
+    refreshModeControls();
+
     addChildComponent (userBitsPanel);
     userBitsPanel.onClose = [this]
     {
@@ -196,6 +227,8 @@ void GeneratorEditor::resized()
     // the clock above the PRESETS button, with the user-bits panel opening
     // above its button.
     frameRateBox.setBounds (430, 80, 112, 26);
+    modeBox.setBounds (552, 80, 120, 26);
+    whileStoppedBox.setBounds (682, 80, 180, 26);
     levelSlider.setBounds (16, 438, 210, 27);
     userBitsButton.setBounds (236, 438, 160, 27);
     userBitsPanel.setBounds (16, 438 - 6 - UserBitsPanel::panelHeight, UserBitsPanel::panelWidth,
@@ -312,6 +345,7 @@ void GeneratorEditor::tick()
     }
 
     refreshUserBitsButton();
+    refreshModeControls();
 
     if (userBitsPanel.isVisible())
         userBitsPanel.refresh();
@@ -320,6 +354,15 @@ void GeneratorEditor::tick()
 }
 
 //==============================================================================
+void GeneratorEditor::refreshModeControls()
+{
+    const auto* raw = processorRef.parameters.getRawParameterValue (ParamIds::mode);
+    const bool timeline = !standalone && raw != nullptr && truncatedParameterValue (*raw) == ModeChoice::timeline;
+
+    runButton.setEnabled (!timeline);
+    whileStoppedBox.setEnabled (timeline);
+}
+
 void GeneratorEditor::toggleUserBitsPanel()
 {
     if (userBitsPanel.isVisible())

@@ -62,6 +62,9 @@ private:
     /** Brings a tile up to its slot's time at the chosen rate and its selection. */
     void updateTile (PresetMiniClock&, int presetNumber, bool active, const TimecodeFormat&);
 
+    /** RUN has no effect in Timeline mode, and the while-stopped choice none in Notes mode. */
+    void refreshModeControls();
+
     void toggleUserBitsPanel();
     void refreshUserBitsButton();
 
@@ -70,6 +73,7 @@ private:
     void pointInValueChanged (size_t sliderIndex);
 
     GeneratorProcessor& processorRef;
+    const bool standalone;
     juce::Image logoImage;
 
     std::array<juce::Slider, 4> timeSliders;
@@ -93,6 +97,14 @@ private:
     LevelBar levelSlider;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
     juce::TextButton userBitsButton;
+
+    /** Beside the frame rate in a host; the standalone application has no
+        timeline to follow and shows neither.
+    */
+    juce::ComboBox modeBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> modeAttachment;
+    juce::ComboBox whileStoppedBox;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> whileStoppedAttachment;
 
     /** Above every other child while it shows. */
     UserBitsPanel userBitsPanel;

@@ -30,7 +30,8 @@ GeneratorSurface::Differences GeneratorSurface::compare (const SurfaceState& a, 
 
     return {a.generating != b.generating,
             a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone,
-            a.shownTime != b.shownTime || a.format != b.format, otherRate,
+            a.shownTime != b.shownTime || a.format != b.format,
+            a.timeline != b.timeline || a.noTimelinePosition != b.noTimelinePosition, otherRate,
             a.preset != b.preset || (b.preset > 0 && (a.targetTime != b.targetTime || otherRate))};
 }
 
@@ -54,6 +55,9 @@ juce::RectangleList<int> GeneratorSurface::areasThatDiffer (const SurfaceState& 
         areas.add (movedHandAreas (before.shownTime, before.format, after.shownTime, after.format));
         areas.add (changedTimeDisplayAreas (before.shownTime, before.format, after.shownTime, after.format));
     }
+
+    if (differences.timelineLine)
+        areas.add (timelineLineArea());
 
     // The hint lies under the end of the active-preset line, which is drawn
     // again over it.
@@ -155,6 +159,9 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
                         state, window);
     }
 
+    if (whole || differences.timelineLine)
+        drawPart (g, Part::timelineLine, state, window);
+
     if (differences.hints && !whole)
         drawPart (g, Part::hints, state, window);
 
@@ -223,6 +230,12 @@ void GeneratorSurface::drawPart (juce::Graphics& g, Part part, const SurfaceStat
             g.reduceClipRegion (runStatusArea());
             staticLayer.draw (g);
             drawRunStatus (g, state.generating);
+            break;
+
+        case Part::timelineLine:
+            g.reduceClipRegion (timelineLineArea());
+            staticLayer.draw (g);
+            drawTimelineLine (g, state);
             break;
 
         case Part::hints:

@@ -36,15 +36,19 @@ private:
         hands,
         timeDisplay,
         runStatus,
+        timelineLine,
         hints,
         activePresetLine
     };
 
     struct Differences
     {
-        bool generating, rateLines, time, hints, activePresetLine;
+        bool generating, rateLines, time, timelineLine, hints, activePresetLine;
 
-        bool any() const noexcept { return generating || rateLines || time || hints || activePresetLine; }
+        bool any() const noexcept
+        {
+            return generating || rateLines || time || timelineLine || hints || activePresetLine;
+        }
     };
 
     static Differences compare (const SurfaceState&, const SurfaceState&);

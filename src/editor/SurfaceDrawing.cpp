@@ -23,6 +23,8 @@ namespace SurfaceDrawing
         const juce::Rectangle<int> rateHintBox{419, 141, 466, 18};
         const juce::Rectangle<int> timeDisplayBox{430, 167, 424, 78};
         const juce::Rectangle<int> runStatusBox{625, 278, 221, 30};
+        // Below the digits and inside the display panel, clear of the digits' area.
+        const juce::Rectangle<int> timelineLineBox{430, 249, 424, 15};
         const juce::Rectangle<int> activePresetBox{236, 474, 308, 24};
         const juce::Rectangle<int> frameRateHintBox{400, 451, 488, 25};
 
@@ -230,6 +232,18 @@ namespace SurfaceDrawing
         g.drawText (generating ? "LTC RUNNING" : "READY", runStatusBox, juce::Justification::centredRight, true);
     }
 
+    void drawTimelineLine (juce::Graphics& g, const SurfaceState& state)
+    {
+        if (!state.timeline)
+            return;
+
+        g.setColour (juce::Colour (state.noTimelinePosition ? 0xffff766d : 0xff85bdd5));
+        g.setFont (juce::Font (13.0f));
+        g.drawFittedText (state.noTimelinePosition ? "The host reports no timeline position"
+                                                   : "Timeline start = Point IN / preset time",
+                          timelineLineBox, juce::Justification::centred, 1);
+    }
+
     void drawHints (juce::Graphics& g, const TimecodeFormat& chosenFormat, bool presetsShown)
     {
         g.setColour (juce::Colour (0xff8ea7c1));
@@ -269,6 +283,7 @@ namespace SurfaceDrawing
         drawDisplayPanel (g);
         drawTimeDisplay (g, state.shownTime, state.format);
         drawRunStatus (g, state.generating);
+        drawTimelineLine (g, state);
         drawHints (g, state.chosenFormat, presetsShown);
         drawActivePresetLine (g, state);
     }
@@ -310,6 +325,8 @@ namespace SurfaceDrawing
     juce::Rectangle<int> timeDisplayArea() { return timeDisplayBox.expanded (textMargin); }
 
     juce::Rectangle<int> runStatusArea() { return runStatusBox.expanded (textMargin); }
+
+    juce::Rectangle<int> timelineLineArea() { return timelineLineBox.expanded (textMargin); }
 
     juce::Rectangle<int> activePresetLineArea() { return activePresetBox.expanded (textMargin); }
 

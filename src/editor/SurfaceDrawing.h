@@ -40,6 +40,11 @@ namespace SurfaceDrawing
     void drawTimeDisplay (juce::Graphics&, const Timecode&, const TimecodeFormat&);
     void drawRunStatus (juce::Graphics&, bool generating);
 
+    /** In Timeline mode, under the digital display: what time the timeline's
+        start carries, or that the host reports no position.
+    */
+    void drawTimelineLine (juce::Graphics&, const SurfaceState&);
+
     /** The frame-rate hint for the chosen rate, and the presets hint while the
         preset area is shown.
     */
@@ -65,6 +70,7 @@ namespace SurfaceDrawing
     juce::Rectangle<int> rateLinesArea();
     juce::Rectangle<int> timeDisplayArea();
     juce::Rectangle<int> runStatusArea();
+    juce::Rectangle<int> timelineLineArea();
     juce::Rectangle<int> activePresetLineArea();
     juce::Rectangle<int> hintsArea();
 

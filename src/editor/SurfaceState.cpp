@@ -15,14 +15,25 @@ SurfaceState readSurfaceState (GeneratorProcessor& processor)
     };
 
     SurfaceState state;
-    state.generating = processor.isGenerating.load (std::memory_order_relaxed);
+    state.standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    state.timeline = !state.standalone && readInt (ParamIds::mode) == ModeChoice::timeline;
+
+    const auto sending = processor.isGenerating.load (std::memory_order_relaxed);
+    const auto timeline = processor.timelineState.load (std::memory_order_relaxed);
+    state.noTimelinePosition = state.timeline && timeline == GeneratorProcessor::TimelineState::noPosition;
+    state.generating = state.timeline ? sending && timeline == GeneratorProcessor::TimelineState::playing : sending;
+
     state.chosenFormat = processor.getTimecodeFormat();
     // The target as getTargetTimecode() gives it, at the format read just now,
     // so that the two always agree.
     state.targetTime = timecodeAtRate (processor.getTargetLabel(), state.chosenFormat);
+
+    // In Timeline mode the processor publishes the time at the play head, sent
+    // or parked, once the host has reported where that is.
+    const bool showPublished = state.timeline ? !state.noTimelinePosition : state.generating;
     const auto shown = processor.getShownTime();
-    state.shownTime = state.generating ? shown.time : state.targetTime;
-    state.format = state.generating ? shown.format : state.chosenFormat;
+    state.shownTime = showPublished ? shown.time : state.targetTime;
+    state.format = showPublished ? shown.format : state.chosenFormat;
     state.preset = juce::jlimit (0, PresetRange::numSlots, readInt (ParamIds::preset));
 
     state.hostSampleRate = processor.hostSampleRate.load (std::memory_order_relaxed);
@@ -30,6 +41,5 @@ SurfaceState readSurfaceState (GeneratorProcessor& processor)
     state.rateMismatch =
         (expectedRate == RateExpectChoice::rate44k1 && std::abs (state.hostSampleRate - 44100.0) > 1.0) ||
         (expectedRate == RateExpectChoice::rate48k && std::abs (state.hostSampleRate - 48000.0) > 1.0);
-    state.standalone = processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     return state;
 }

@@ -12,10 +12,13 @@ class GeneratorProcessor;
 */
 struct SurfaceState
 {
+    /** Shown as sending: the glow and "LTC RUNNING". In Timeline mode only
+        while the host plays; a still frame sent while it stands reads as ready.
+    */
     bool generating = false;
 
-    /** The frame being sent while generating, else the target: drives the
-        hands and the digital display.
+    /** The frame being sent while generating, else the target; in Timeline
+        mode the time sent or parked. Drives the hands and the digital display.
     */
     Timecode shownTime;
 
@@ -34,6 +37,14 @@ struct SurfaceState
     double hostSampleRate = 0.0;
     bool rateMismatch = false;
     bool standalone = false;
+
+    /** Timeline mode in a host. The standalone application has no timeline
+        and shows every state as Notes mode does.
+    */
+    bool timeline = false;
+
+    /** In Timeline mode: no play head has reported a position yet. */
+    bool noTimelinePosition = false;
 };
 
 SurfaceState readSurfaceState (GeneratorProcessor&);

@@ -13,6 +13,7 @@
 #include "support/ScratchFolder.h"
 #include "support/ScratchMount.h"
 #include "support/StateBlob.h"
+#include "support/WrapperTypeScope.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,59 @@ namespace
         EXPECT_FLOAT_EQ (parameter (p, ParamIds::level), -24.0f);
         EXPECT_EQ (parameter (p, ParamIds::userBits), (float) UserBitsChoice::date);
         EXPECT_EQ (p.getUserBitsDate(), (CalendarDate {2031, 7, 4}));
+    }
+
+    // The application has no host timeline: it offers no mode, and passes on
+    // the mode that a host saved.
+    TEST_F (StandaloneApp, TimelineModeFromAHostComesBackFromTheApplicationUnchanged)
+    {
+        juce::MemoryBlock fromHost;
+        {
+            const WrapperTypeScope inHost (juce::AudioProcessor::wrapperType_VST3);
+            GeneratorProcessor daw;
+            setParameterValue (daw, ParamIds::mode, ModeChoice::timeline);
+            setParameterValue (daw, ParamIds::whileStopped, WhileStoppedChoice::stillFrame);
+            setPointInValue (daw, {10, 0, 0, 0});
+            daw.getStateInformation (fromHost);
+        }
+
+        const auto hostFile = root.getChildFile ("from-host.tovistate");
+        const auto appFile = root.getChildFile ("from-app.tovistate");
+        ASSERT_TRUE (hostFile.replaceWithData (fromHost.getData(), fromHost.getSize()));
+
+        {
+            auto run = start();
+            run->window().loadStateFromFile (hostFile);
+            auto& p = run->processor();
+            ASSERT_EQ (parameter (p, ParamIds::hours), 10.0f) << "the state was not loaded";
+
+            auto* editor = p.getActiveEditor();
+            ASSERT_NE (editor, nullptr);
+
+            for (const auto* title : {"Mode", "While Stopped"})
+            {
+                auto* box = findControl<juce::ComboBox> (*editor, title);
+                EXPECT_TRUE (box == nullptr || !box->isVisible()) << title << " is offered";
+            }
+
+            run->window().saveStateToFile (appFile);
+            run->pressCloseButton();
+        }
+
+        // Through the application's own settings, and through its state file.
+        auto run = start();
+        EXPECT_EQ (parameter (run->processor(), ParamIds::mode), (float)ModeChoice::timeline);
+        EXPECT_EQ (parameter (run->processor(), ParamIds::whileStopped), (float)WhileStoppedChoice::stillFrame);
+
+        juce::MemoryBlock fromApp;
+        ASSERT_TRUE (appFile.loadFileAsData (fromApp));
+        const WrapperTypeScope inHost (juce::AudioProcessor::wrapperType_VST3);
+        GeneratorProcessor daw;
+        daw.setStateInformation (fromApp.getData(), (int)fromApp.getSize());
+        EXPECT_EQ (parameter (daw, ParamIds::mode), (float)ModeChoice::timeline);
+        EXPECT_EQ (parameter (daw, ParamIds::whileStopped), (float)WhileStoppedChoice::stillFrame);
+        EXPECT_EQ (parameter (daw, ParamIds::hours), 10.0f);
+        EXPECT_TRUE (warnings.empty());
     }
 
     TEST_F (StandaloneApp, StoredInputMutingWinsOverTheDefault)

@@ -7,6 +7,7 @@
 #include "GoldenPicture.h"
 
 #include "engine/TimecodeCounting.h"
+#include "support/CaseName.h"
 
 using namespace editortest;
 
@@ -122,6 +123,45 @@ namespace
         rig.tick();
         EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), "rate-warning"));
     }
+
+    // Timeline mode in a host, the play head at 13:30:42:17: playing, parked
+    // with a still frame going out, and with no position reported yet (the
+    // display then shows Point IN, the time at the timeline's start).
+    struct TimelinePicture
+    {
+        std::string name;
+        const char* golden;
+        bool sending;
+        GeneratorProcessor::TimelineState state;
+    };
+
+    struct TimelinePictures : testing::TestWithParam<TimelinePicture>
+    {
+    };
+
+    TEST_P (TimelinePictures, MatchTheGolden)
+    {
+        const auto& c = GetParam();
+        EditorRig rig (48000.0, juce::AudioProcessor::wrapperType_VST3);
+        rig.setParameter (ParamIds::mode, (float) ModeChoice::timeline);
+        rig.setParameter (ParamIds::whileStopped, (float) WhileStoppedChoice::stillFrame);
+        rig.setPointIn ({13, 0, 0, 0});
+        rig.processor.isGenerating.store (c.sending);
+        rig.processor.timelineState.store (c.state);
+        rig.processor.displayTime.store (
+            GeneratorProcessor::packShownTime ((13 * 3600 + 30 * 60 + 42) * 25 + 17, FrameRateChoice::fps25));
+        rig.openEditor();
+        rig.tick();
+        EXPECT_TRUE (matchesGoldenPicture (snapshot (*rig.editor), c.golden));
+    }
+
+    INSTANTIATE_TEST_SUITE_P (
+        EditorGoldenPictures, TimelinePictures,
+        testing::Values (
+            TimelinePicture{"Playing", "timeline-playing", true, GeneratorProcessor::TimelineState::playing},
+            TimelinePicture{"Stopped", "timeline-stopped", true, GeneratorProcessor::TimelineState::stopped},
+            TimelinePicture{"NoPosition", "timeline-no-position", false, GeneratorProcessor::TimelineState::noPosition}),
+        CaseName());
 
     TEST (EditorGoldenPictures, ActiveTile)
     {

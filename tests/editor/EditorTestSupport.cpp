@@ -152,7 +152,7 @@ namespace editortest
         EditorParts parts;
         const auto& children = editor.getChildren();
 
-        if (children.size() != 26)
+        if (children.size() != 28)
             return parts;
 
         int index = 0;
@@ -177,11 +177,14 @@ namespace editortest
         parts.frameRate = next ((juce::ComboBox*) nullptr);
         parts.level = next ((juce::Slider*) nullptr);
         parts.userBits = next ((juce::TextButton*) nullptr);
+        parts.mode = next ((juce::ComboBox*) nullptr);
+        parts.whileStopped = next ((juce::ComboBox*) nullptr);
         parts.userBitsPanel = next ((UserBitsPanel*) nullptr);
 
         parts.complete = parts.run != nullptr && parts.rate != nullptr && parts.presets != nullptr && parts.prevPage != nullptr
                          && parts.nextPage != nullptr && parts.page != nullptr && parts.frameRate != nullptr
-                         && parts.level != nullptr && parts.userBits != nullptr && parts.userBitsPanel != nullptr;
+                         && parts.level != nullptr && parts.userBits != nullptr && parts.mode != nullptr
+                         && parts.whileStopped != nullptr && parts.userBitsPanel != nullptr;
 
         for (size_t i = 0; i < 4; ++i)
             parts.complete = parts.complete && parts.sliders[i] != nullptr && parts.labels[i] != nullptr;

@@ -70,6 +70,8 @@ namespace editortest
         juce::ComboBox* frameRate = nullptr;
         juce::Slider* level = nullptr;
         juce::TextButton* userBits = nullptr;
+        juce::ComboBox* mode = nullptr;
+        juce::ComboBox* whileStopped = nullptr;
         UserBitsPanel* userBitsPanel = nullptr;
         bool complete = false;
     };

@@ -101,6 +101,27 @@ namespace
         state.preset = 0;
         state.hostSampleRate = 0.0;
         steps.push_back ({"manual, not prepared", state, true});
+
+        // Timeline mode in a host: the line under the display, and the time at
+        // the play head whether LTC runs or not.
+        state.hostSampleRate = 48000.0;
+        state.standalone = false;
+        steps.push_back ({"in a host", state, true});
+        state.timeline = state.noTimelinePosition = true;
+        steps.push_back ({"timeline without a position", state, true});
+        state.noTimelinePosition = false;
+        state.shownTime = {13, 30, 42, 17};
+        steps.push_back ({"timeline parked", state, true});
+        state = sending (state, {13, 30, 42, 18});
+        steps.push_back ({"timeline playing", state, true});
+        state.generating = false;
+        state.shownTime = {2, 0, 0, 0};
+        steps.push_back ({"located while stopped", state, true});
+        state.noTimelinePosition = true;
+        state.shownTime = state.targetTime;
+        steps.push_back ({"position lost", state, true});
+        state.timeline = state.noTimelinePosition = false;
+        steps.push_back ({"notes mode again", state, true});
         steps.push_back ({"presets hidden", state, false});
         return steps;
     }

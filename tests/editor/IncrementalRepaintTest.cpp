@@ -233,6 +233,62 @@ namespace
         EXPECT_TRUE (tickAndRepaint().isEmpty()) << "an idle tick painted";
     }
 
+    // What the audio thread publishes in Timeline mode, set directly: the
+    // window reads only these.
+    TEST_P (IncrementalRepaint, EveryTickInTimelineModeLeavesAFreshPaint)
+    {
+        using TimelineState = GeneratorProcessor::TimelineState;
+        const auto step = [this] (const juce::String& name)
+        {
+            tickAndRepaint();
+            EXPECT_TRUE (screenIsAFreshPaint (name));
+            EXPECT_TRUE (windowShowsTheProcessor (name));
+        };
+        const auto publish = [this] (bool sending, TimelineState state, int frameNumber)
+        {
+            rig.processor.isGenerating.store (sending);
+            rig.processor.timelineState.store (state);
+            rig.processor.displayTime.store (GeneratorProcessor::packShownTime (frameNumber, FrameRateChoice::fps25));
+        };
+        const auto at = [] (int h, int m, int s, int f) { return ((h * 60 + m) * 60 + s) * 25 + f; };
+
+        step ("idle");
+        publish (false, TimelineState::noPosition, at (5, 0, 0, 0));
+        rig.setParameter (ParamIds::mode, (float)ModeChoice::timeline);
+        step ("timeline mode without a position");
+
+        publish (false, TimelineState::stopped, at (13, 58, 59, 22));
+        step ("parked");
+
+        for (int frame = 0; frame < 5; ++frame)
+        {
+            publish (true, TimelineState::playing, at (13, 58, 59, 23) + frame);
+            step ("playing across the minute, frame " + juce::String (frame));
+        }
+
+        rig.setParameter (ParamIds::whileStopped, (float)WhileStoppedChoice::stillFrame);
+        publish (true, TimelineState::stopped, at (13, 59, 0, 2));
+        step ("still frame while stopped");
+        publish (true, TimelineState::stopped, at (1, 0, 0, 0));
+        step ("located while stopped");
+        publish (true, TimelineState::playing, at (1, 0, 0, 1));
+        step ("playing after the locate");
+
+        rig.setParameter (ParamIds::frameRate, (float)FrameRateChoice::fps29_97DropFrame);
+        step ("29.97 DF chosen while playing");
+
+        rig.setParameter (ParamIds::preset, 12.0f);
+        click (*rig.parts.presets);
+        step ("preset 12 with the presets shown");
+
+        publish (false, TimelineState::noPosition, at (1, 0, 0, 1));
+        step ("position lost");
+
+        rig.setParameter (ParamIds::mode, (float)ModeChoice::notes);
+        step ("notes mode again");
+        EXPECT_TRUE (tickAndRepaint().isEmpty()) << "an idle tick painted";
+    }
+
     TEST_P (IncrementalRepaint, AFrameSentBetweenTickAndRepaintDoesNotTear)
     {
         rig.setParameter (ParamIds::run, 1.0f);
