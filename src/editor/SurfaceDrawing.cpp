@@ -3,6 +3,7 @@
 #include "ClockHand.h"
 #include "engine/TimecodeCounting.h"
 
+#include <optional>
 #include <vector>
 
 namespace SurfaceDrawing
@@ -63,39 +64,47 @@ namespace SurfaceDrawing
             }
         };
 
-        /** Each character of the display's text where drawTimeDisplay() draws
-            it: laid out as Graphics::drawFittedText() lays it out.
+        /** The display's text laid out as Graphics::drawFittedText() lays it
+            out, and each of its characters there.
         */
-        std::vector<PlacedCharacter> placeTimeDisplayText (const juce::String& text)
+        struct LaidText
         {
-            // A tick compares the text shown before with the one now: the last
-            // two laid out are kept (the message thread's own).
-            struct Laid
-            {
-                juce::String text;
-                std::vector<PlacedCharacter> characters;
-            };
-            static Laid recent[2];
+            juce::String text;
+            juce::GlyphArrangement glyphs;
+            std::vector<PlacedCharacter> characters;
+        };
+
+        /** The layout of the text: valid until the next call. */
+        const LaidText& layOutTimeDisplayText (const juce::String& text)
+        {
+            // A new frame is compared with the one shown before, then drawn:
+            // the last two laid out are kept (the message thread's own).
+            static LaidText recent[2];
             static int nextSlot = 0;
 
             for (const auto& laid : recent)
                 if (laid.text == text && !laid.characters.empty())
-                    return laid.characters;
-
-            juce::GlyphArrangement glyphs;
-            const auto area = timeDisplayBox.toFloat();
-            glyphs.addFittedText (timeDisplayFont(), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
-                                  juce::Justification::centred, 1, 0.0f);
+                    return laid;
 
             auto& laid = recent[nextSlot];
             nextSlot = 1 - nextSlot;
             laid.text = text;
+            laid.glyphs.clear();
             laid.characters.clear();
 
-            for (int i = 0; i < glyphs.getNumGlyphs(); ++i)
-                laid.characters.push_back ({glyphs.getGlyph (i).getCharacter(), glyphs.getGlyph (i).getBounds()});
+            const auto area = timeDisplayBox.toFloat();
+            laid.glyphs.addFittedText (timeDisplayFont(), text, area.getX(), area.getY(), area.getWidth(),
+                                       area.getHeight(), juce::Justification::centred, 1, 0.0f);
 
-            return laid.characters;
+            for (int i = 0; i < laid.glyphs.getNumGlyphs(); ++i)
+                laid.characters.push_back ({laid.glyphs.getGlyph (i).getCharacter(), laid.glyphs.getGlyph (i).getBounds()});
+
+            return laid;
+        }
+
+        std::vector<PlacedCharacter> placeTimeDisplayText (const juce::String& text)
+        {
+            return layOutTimeDisplayText (text).characters;
         }
 
         juce::Colour starColour (int i)
@@ -220,9 +229,12 @@ namespace SurfaceDrawing
 
     void drawTimeDisplay (juce::Graphics& g, const Timecode& time, const TimecodeFormat& format)
     {
+        // What drawFittedText() draws, from the layout kept for the frame.
         g.setColour (juce::Colour (0xffffcf39));
         g.setFont (timeDisplayFont());
-        g.drawFittedText (formatTimecode (time, format), timeDisplayBox, juce::Justification::centred, 1, 0.0f);
+
+        if (g.clipRegionIntersects (timeDisplayBox))
+            layOutTimeDisplayText (formatTimecode (time, format)).glyphs.draw (g);
     }
 
     void drawRunStatus (juce::Graphics& g, bool generating)
@@ -389,25 +401,31 @@ namespace SurfaceDrawing
     juce::RectangleList<int> changedTimeDisplayAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
                                                       const Timecode& after, const TimecodeFormat& afterFormat)
     {
-        const auto beforeText = formatTimecode (before, beforeFormat);
-        const auto afterText = formatTimecode (after, afterFormat);
-        juce::RectangleList<int> areas;
-
-        if (beforeText == afterText)
-            return areas;
-
         // The window asks twice for each new frame: what to repaint, then what
         // to draw again in its picture (the message thread's own).
-        static juce::String lastBefore, lastAfter;
-        static juce::RectangleList<int> lastAreas;
+        struct Question
+        {
+            Timecode before, after;
+            TimecodeFormat beforeFormat, afterFormat;
 
-        if (beforeText == lastBefore && afterText == lastAfter)
-            return lastAreas;
+            bool operator== (const Question& other) const noexcept
+            {
+                return before == other.before && after == other.after && beforeFormat == other.beforeFormat &&
+                       afterFormat == other.afterFormat;
+            }
+        };
+        static std::optional<Question> lastQuestion;
+        static juce::RectangleList<int> lastAnswer;
 
-        areas = placedTextDifference (beforeText, afterText);
-        lastBefore = beforeText;
-        lastAfter = afterText;
-        lastAreas = areas;
-        return areas;
+        const Question question{before, after, beforeFormat, afterFormat};
+
+        if (lastQuestion && *lastQuestion == question)
+            return lastAnswer;
+
+        const auto beforeText = formatTimecode (before, beforeFormat);
+        const auto afterText = formatTimecode (after, afterFormat);
+        lastAnswer = beforeText == afterText ? juce::RectangleList<int>() : placedTextDifference (beforeText, afterText);
+        lastQuestion = question;
+        return lastAnswer;
     }
 } // namespace SurfaceDrawing
