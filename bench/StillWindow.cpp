@@ -22,7 +22,8 @@ namespace
     {
     public:
         StillWindow()
-            : DocumentWindow ("Tovi still window", juce::Colours::black, DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+            : DocumentWindow ("Tovi still window", juce::Colours::black,
+                              DocumentWindow::minimiseButton | DocumentWindow::closeButton)
         {
             setUsingNativeTitleBar (false);
             setContentOwned (new Face(), true);

@@ -153,10 +153,10 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
             drawPartWithin (g, Part::hands, handsBox, state, window);
         }
 
-        drawPartWithin (g, Part::timeDisplay,
-                        SurfaceDrawing::changedTimeDisplayAreas (was.shownTime, was.format, state.shownTime,
-                                                                 state.format),
-                        state, window);
+        drawPartWithin (
+            g, Part::timeDisplay,
+            SurfaceDrawing::changedTimeDisplayAreas (was.shownTime, was.format, state.shownTime, state.format), state,
+            window);
     }
 
     if (whole || differences.timelineLine)

@@ -97,7 +97,8 @@ namespace SurfaceDrawing
                                        area.getHeight(), juce::Justification::centred, 1, 0.0f);
 
             for (int i = 0; i < laid.glyphs.getNumGlyphs(); ++i)
-                laid.characters.push_back ({laid.glyphs.getGlyph (i).getCharacter(), laid.glyphs.getGlyph (i).getBounds()});
+                laid.characters.push_back (
+                    {laid.glyphs.getGlyph (i).getCharacter(), laid.glyphs.getGlyph (i).getBounds()});
 
             return laid;
         }
@@ -424,7 +425,8 @@ namespace SurfaceDrawing
 
         const auto beforeText = formatTimecode (before, beforeFormat);
         const auto afterText = formatTimecode (after, afterFormat);
-        lastAnswer = beforeText == afterText ? juce::RectangleList<int>() : placedTextDifference (beforeText, afterText);
+        lastAnswer =
+            beforeText == afterText ? juce::RectangleList<int>() : placedTextDifference (beforeText, afterText);
         lastQuestion = question;
         return lastAnswer;
     }

@@ -476,8 +476,7 @@ namespace
         pointerAway();
         pause (1500);
 
-        const auto afterSession =
-            captureXWindow (xServer->displayName(), (unsigned long)windowId.getLargeIntValue());
+        const auto afterSession = captureXWindow (xServer->displayName(), (unsigned long)windowId.getLargeIntValue());
         ASSERT_TRUE (looksPainted (afterSession));
         saveScreenshot (afterSession, "standalone-after-session.png");
 
