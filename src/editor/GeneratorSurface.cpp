@@ -29,7 +29,8 @@ GeneratorSurface::Differences GeneratorSurface::compare (const SurfaceState& a, 
     const bool otherRate = a.chosenFormat != b.chosenFormat;
 
     return {a.generating != b.generating,
-            a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone,
+            a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone ||
+                a.awaitedAudioDevice != b.awaitedAudioDevice,
             a.shownTime != b.shownTime || a.format != b.format,
             a.timeline != b.timeline || a.noTimelinePosition != b.noTimelinePosition, otherRate,
             a.preset != b.preset || (b.preset > 0 && (a.targetTime != b.targetTime || otherRate))};

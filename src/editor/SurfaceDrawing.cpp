@@ -172,6 +172,19 @@ namespace SurfaceDrawing
 
     void drawRateLines (juce::Graphics& g, const SurfaceState& state)
     {
+        if (state.awaitedAudioDevice.isNotEmpty())
+        {
+            // The last rate would be a stale promise: nothing is sent now.
+            g.setColour (juce::Colour (0xffff675f));
+            g.setFont (boldFont (15.0f));
+            g.drawFittedText ("NO AUDIO DEVICE", hostLineBox, juce::Justification::centredLeft, 1);
+            g.setColour (juce::Colour (0xffff766d));
+            g.setFont (juce::Font (12.0f));
+            g.drawFittedText ("WAITING FOR " + state.awaitedAudioDevice + " TO COME BACK", rateHintBox,
+                              juce::Justification::centredLeft, 1);
+            return;
+        }
+
         g.setColour (juce::Colour (state.rateMismatch ? 0xffff675f : 0xff6edef1));
         g.setFont (boldFont (15.0f));
         g.drawFittedText (hostRateText (state.hostSampleRate), hostLineBox, juce::Justification::centredLeft, 1);

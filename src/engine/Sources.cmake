@@ -11,4 +11,5 @@ tovi_add_product_library (ToviEngine
     ${CMAKE_CURRENT_LIST_DIR}/LtcFrame.cpp
     ${CMAKE_CURRENT_LIST_DIR}/BitShapeTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LtcFrameLayout.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/LtcGenerator.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/LtcGenerator.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TimelineLtcStream.cpp)

@@ -156,7 +156,9 @@ GeneratorProcessor::GeneratorProcessor()
       presetValue (rawParameter (parameters, ParamIds::preset)),
       frameRateValue (rawParameter (parameters, ParamIds::frameRate)),
       levelValue (rawParameter (parameters, ParamIds::level)),
-      userBitsValue (rawParameter (parameters, ParamIds::userBits))
+      userBitsValue (rawParameter (parameters, ParamIds::userBits)),
+      modeValue (rawParameter (parameters, ParamIds::mode)),
+      whileStoppedValue (rawParameter (parameters, ParamIds::whileStopped))
 {
     for (auto& slot : presetSlots)
         slot.store (-1, std::memory_order_relaxed);
@@ -201,13 +203,26 @@ void GeneratorProcessor::prepareToPlay (double sampleRate, int)
     releaseAllNotes();
     isGenerating.store (false, std::memory_order_relaxed);
 
+    // The timeline's samples are whole samples of the host's rate.
+    timeline.setSampleRate (std::isfinite (sampleRate) ? (int64_t) std::llround (juce::jlimit (0.0, 1.0e9, sampleRate))
+                                                       : 0);
+    timelineKnown = false;
+    timelinePlaying = false;
+    timelinePosition = 0;
+    lastBlockLength = 0;
+    sentPlaying = false;
+    stillUnderWay = false;
+    timelineState.store (TimelineState::noPosition, std::memory_order_relaxed);
+
     const auto format = getTimecodeFormat();
     displayTime.store (packShownTime (frameNumberFromTimecode (timecodeAtRate (getPointInTimecode(), format), format),
                                       frameRateChoiceOf (format)),
                        std::memory_order_relaxed);
 }
 
-void GeneratorProcessor::releaseResources() {}
+// Nothing is sent until the next prepareToPlay(), which starts over: the window
+// must not show a clock that runs on.
+void GeneratorProcessor::releaseResources() { isGenerating.store (false, std::memory_order_relaxed); }
 
 //==============================================================================
 Timecode GeneratorProcessor::getPointInTimecode() const noexcept
@@ -360,12 +375,16 @@ void GeneratorProcessor::followFrameFormatAndLevel() noexcept
         // A run under way keeps the days it has passed.
         askedFormat = workOutFrameFormat (generator.running ? generator.getMidnightsPassed() : 0);
         generator.changeFrameFormatAtNextFrame (askedFormat);
+        // The timeline's date is the date of the origin's day.
+        timeline.setFrameFormat (workOutFrameFormat (0));
+        shownFrameStale = true;
     }
 
     if (const auto level = levelValue.load (std::memory_order_relaxed); bitsOf (level) != bitsOf (levelSet))
     {
         levelSet = level;
         generator.setLevel (LevelRange::amplitude (level));
+        timeline.setLevel (LevelRange::amplitude (level));
     }
 }
 
@@ -402,26 +421,6 @@ void GeneratorProcessor::releaseAllNotes() noexcept
 {
     heldNotes.fill (false);
     heldNoteCount = 0;
-}
-
-void GeneratorProcessor::applyTransportRule() noexcept
-{
-    // The standalone application has no transport. JUCE's AudioProcessorPlayer
-    // still lends the processor a play head of its own for every callback,
-    // which carries only the sample time and so always reads as not playing;
-    // taken at its word, it would release every held note after one block.
-    if (wrapperType == wrapperType_Standalone)
-        return;
-
-    auto* head = getPlayHead();
-
-    if (head == nullptr)
-        return;
-
-    const auto position = head->getPosition();
-
-    if (position.hasValue() && ! position->getIsPlaying())
-        releaseAllNotes();
 }
 
 void GeneratorProcessor::handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept
@@ -499,13 +498,37 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     // renderSamples() writes every channel of them, silence included.
     const auto numSamples = buffer.getNumSamples();
 
+    // The standalone application has no transport and no timeline. JUCE's
+    // AudioProcessorPlayer still lends the processor a play head of its own
+    // for every callback, which carries only the sample time and so always
+    // reads as not playing; taken at its word, it would release every held
+    // note after one block.
+    const bool standalone = wrapperType == wrapperType_Standalone;
+    const bool reportSaysStopped = ! standalone && followPlayHead (numSamples);
+
     // Only held notes answer to the transport.
-    if (heldNoteCount > 0)
-        applyTransportRule();
+    if (heldNoteCount > 0 && reportSaysStopped)
+        releaseAllNotes();
 
     followFrameFormatAndLevel();
 
     const auto& target = targetForBlock();
+
+    if (! standalone && timelineModeChosen())
+    {
+        processTimelineBlock (buffer, target);
+        midiMessages.clear();
+        return;
+    }
+
+    if (inTimelineMode)
+    {
+        // Back to Notes at this block: RUN and the notes start the code afresh.
+        inTimelineMode = false;
+        sentPlaying = false;
+        stillUnderWay = false;
+    }
+
     const bool runOn = runValue.load (std::memory_order_relaxed) > 0.5f;
 
     if (runOn || heldNoteCount > 0)
@@ -534,11 +557,183 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     if (shown != shownTime || format != shownFormat)
     {
+        if (format != shownFormat)
+            shownChoice = frameRateChoiceOf (format);
+
         shownTime = shown;
         shownFormat = format;
-        // The frame under way is a label of its format already; the target
-        // is shown as the label it will be sent as.
-        const auto label = running ? shown : timecodeAtRate (shown, format);
+        // The frame under way is a label of its format already, and the
+        // generator counts its number; the target is shown as the label it
+        // will be sent as.
+        const auto frameNumber = running ? generator.getFrameNumber()
+                                         : frameNumberFromTimecode (timecodeAtRate (shown, format), format);
+        shownPacked = packShownTime (frameNumber, shownChoice);
+    }
+
+    displayTime.store (shownPacked, std::memory_order_relaxed);
+}
+
+bool GeneratorProcessor::timelineModeChosen() const noexcept
+{
+    return truncatedParameterValue (modeValue.load (std::memory_order_relaxed)) == ModeChoice::timeline;
+}
+
+bool GeneratorProcessor::followPlayHead (int numSamples) noexcept
+{
+    if (timelineKnown && timelinePlaying)
+        timelinePosition = juce::jmin (timelinePosition + lastBlockLength, TimelineLtcStream::furthestPosition);
+
+    lastBlockLength = numSamples;
+
+    // The block's position: the play head's time in samples, else its time in
+    // seconds at the whole-hertz rate. Between reports (JUCE's LV2 wrapper has
+    // one only in blocks where the host sent a position) the timeline moves on
+    // by the blocks while the last report said it plays.
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo> {};
+    bool saysStopped = false;
+
+    if (position.hasValue())
+    {
+        saysStopped = ! position->getIsPlaying();
+        constexpr auto furthest = (double) TimelineLtcStream::furthestPosition;
+
+        if (const auto samples = position->getTimeInSamples(); samples.hasValue())
+        {
+            timelinePosition = juce::jlimit (-TimelineLtcStream::furthestPosition,
+                                             TimelineLtcStream::furthestPosition, *samples);
+            timelineKnown = true;
+        }
+        else if (const auto seconds = position->getTimeInSeconds(); seconds.hasValue() && std::isfinite (*seconds))
+        {
+            const auto at = juce::jlimit (-furthest, furthest, *seconds * (double) timeline.getSampleRate());
+            timelinePosition = (int64_t) std::llround (at);
+            timelineKnown = true;
+        }
+
+        timelinePlaying = position->getIsPlaying();
+    }
+
+    timelineState.store (! timelineKnown ? TimelineState::noPosition
+                         : timelinePlaying ? TimelineState::playing
+                                           : TimelineState::stopped,
+                         std::memory_order_relaxed);
+    return saysStopped;
+}
+
+void GeneratorProcessor::processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (! inTimelineMode)
+    {
+        // RUN and the notes have no say here.
+        inTimelineMode = true;
+        generator.stopGenerator();
+        releaseAllNotes();
+        sentPlaying = false;
+        stillUnderWay = false;
+    }
+
+    if (target != timelineTarget)
+    {
+        timelineTarget = target;
+        timeline.setOrigin (target);
+        shownFrameStale = true;
+    }
+
+    bool sending = false;
+
+    if (! timelineKnown)
+    {
+        buffer.clear();
+        sentPlaying = false;
+        stillUnderWay = false;
+        publishShown (timeline.getOrigin(), timeline.getFrameFormat().timecode);
+        shownFrameStale = true;
+    }
+    else if (timelinePlaying)
+    {
+        timeline.render (buffer, 0, numSamples, timelinePosition);
+        sending = numSamples > 0;
+        publishShownFrame (timeline.frameIndexAt (timelinePosition + juce::jmax (0, numSamples - 1)));
+        sentPlaying = true;
+        sentEnd = timelinePosition + numSamples;
+        stillUnderWay = false;
+    }
+    else
+    {
+        const auto parked = timeline.frameIndexAt (timelinePosition);
+        publishShownFrame (parked);
+
+        if (truncatedParameterValue (whileStoppedValue.load (std::memory_order_relaxed)) == WhileStoppedChoice::stillFrame)
+        {
+            if (! stillUnderWay)
+            {
+                // Straight after playing, the frame under way ends as it began;
+                // from silence, the still frame starts where the timeline stands.
+                stillClock = sentPlaying ? sentEnd : timelinePosition;
+                stillCarried = sentPlaying ? timeline.frameIndexAt (stillClock) : parked;
+                stillUnderWay = true;
+            }
+
+            renderStillFrames (buffer, parked);
+        }
+        else
+        {
+            buffer.clear();
+            stillUnderWay = false;
+        }
+
+        sentPlaying = false;
+    }
+
+    isGenerating.store (sending, std::memory_order_relaxed);
+}
+
+void GeneratorProcessor::renderStillFrames (juce::AudioBuffer<float>& buffer, int64_t parkedFrame) noexcept
+{
+    // The bit clock runs on; each frame that begins carries the parked frame's
+    // label, so a locate while stopped shows from the next frame on.
+    const auto numSamples = buffer.getNumSamples();
+    int done = 0;
+
+    while (done < numSamples)
+    {
+        const auto k = timeline.frameIndexAt (stillClock);
+
+        if (timeline.frameStart (k) == stillClock)
+            stillCarried = parkedFrame;
+
+        const auto count = (int) juce::jmin<int64_t> (numSamples - done, timeline.frameStart (k + 1) - stillClock);
+        timeline.renderStill (buffer, done, count, stillClock, stillCarried);
+        done += count;
+        // Kept where the timeline is defined, however long it stands.
+        stillClock = juce::jmin (stillClock + count, TimelineLtcStream::furthestPosition);
+    }
+}
+
+void GeneratorProcessor::publishShownFrame (int64_t k) noexcept
+{
+    // A block seldom leaves its frame, and a label takes divisions.
+    if (k != shownFrameIndex || shownFrameStale)
+    {
+        shownFrameIndex = k;
+        shownFrameStale = false;
+        publishShown (timeline.labelOfFrame (k), timeline.getFrameFormat().timecode);
+    }
+    else
+    {
+        displayTime.store (shownPacked, std::memory_order_relaxed);
+    }
+}
+
+void GeneratorProcessor::publishShown (const Timecode& label, const TimecodeFormat& format) noexcept
+{
+    if (label != shownTime || format != shownFormat)
+    {
+        shownTime = label;
+        shownFormat = format;
         shownPacked = packShownTime (frameNumberFromTimecode (label, format), frameRateChoiceOf (format));
     }
 

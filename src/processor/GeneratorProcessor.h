@@ -3,6 +3,7 @@
 #include "ParameterLayout.h"
 #include "engine/LtcGenerator.h"
 #include "engine/SmpteDate.h"
+#include "engine/TimelineLtcStream.h"
 #include "engine/Timecode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,10 +13,13 @@
 
 /** The LTC generator plug-in.
 
-    The audio thread decides in every block whether LTC runs (the RUN switch or
-    a held MIDI note) and from which time (a selected preset slot, else the
-    Point IN parameters), renders it between MIDI events, and publishes what
-    the editor shows through atomics. It takes no lock and allocates nothing.
+    In Notes mode the audio thread decides in every block whether LTC runs
+    (the RUN switch or a held MIDI note) and from which time (a selected
+    preset slot, else the Point IN parameters) and renders it between MIDI
+    events. In Timeline mode it sends the timeline's LTC stream at the play
+    head's position instead, the target time at the timeline's origin. Either
+    way it publishes what the editor shows through atomics, takes no lock
+    and allocates nothing.
 */
 class GeneratorProcessor : public juce::AudioProcessor
 {
@@ -138,8 +142,16 @@ public:
 private:
     void startFromTarget() noexcept;
     void releaseAllNotes() noexcept;
-    void applyTransportRule() noexcept;
     void handleMidiMessage (const juce::MidiMessageMetadata& event, bool runOn) noexcept;
+    /** Takes the block's timeline position from the play head; true when it
+        reported a position that is not playing.
+    */
+    bool followPlayHead (int numSamples) noexcept;
+    bool timelineModeChosen() const noexcept;
+    void processTimelineBlock (juce::AudioBuffer<float>& buffer, const Timecode& target) noexcept;
+    void renderStillFrames (juce::AudioBuffer<float>& buffer, int64_t parkedFrame) noexcept;
+    void publishShown (const Timecode& label, const TimecodeFormat& format) noexcept;
+    void publishShownFrame (int64_t k) noexcept;
     void renderAroundEvents (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages, bool runOn) noexcept;
     forcedinline const Timecode& targetForBlock() noexcept;
     void workOutTarget (float hours, float minutes, float seconds, float frames, float preset) noexcept;
@@ -148,6 +160,31 @@ private:
 
     LtcGenerator generator;
     Timecode lastTarget;
+
+    // Timeline mode. The position of this block's first sample on the host's
+    // timeline, as the play head last said or moved on since by the blocks
+    // played (some hosts report only when it changes); known once a play head
+    // gave a time after prepareToPlay().
+    TimelineLtcStream timeline;
+    int64_t timelinePosition = 0;
+    int64_t lastBlockLength = 0;
+    bool timelineKnown = false;
+    bool timelinePlaying = false;
+    bool inTimelineMode = false;
+
+    // What went out last in Timeline mode: the stream up to sentEnd while
+    // playing; a still frame with its bit clock at stillClock, the frame under
+    // way carrying the label of stream frame stillCarried.
+    bool sentPlaying = false;
+    int64_t sentEnd = 0;
+    bool stillUnderWay = false;
+    int64_t stillClock = 0;
+    int64_t stillCarried = 0;
+
+    // The timeline frame shown last, unless its label may have changed since.
+    int64_t shownFrameIndex = 0;
+    bool shownFrameStale = true;
+    Timecode timelineTarget { -1, 0, 0, 0 }; // none yet
     std::array<bool, 128> heldNotes {};
     int32_t heldNoteCount = 0;
 
@@ -161,6 +198,7 @@ private:
     int32_t targetSlotFrame = -2;
     Timecode shownTime;
     TimecodeFormat shownFormat;
+    int shownChoice = FrameRateChoice::fps25;
     int32_t shownPacked = packShownTime (0, FrameRateChoice::fps25);
 
     // The frame format last asked of the generator, and the raw values it was
@@ -184,6 +222,8 @@ private:
     std::atomic<float>& frameRateValue;
     std::atomic<float>& levelValue;
     std::atomic<float>& userBitsValue;
+    std::atomic<float>& modeValue;
+    std::atomic<float>& whileStoppedValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorProcessor)
 };

@@ -292,6 +292,119 @@ namespace
         EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
     }
 
+    /** A host's play head at a position the test sets, or without one. */
+    struct PositionedPlayHead : public juce::AudioPlayHead
+    {
+        bool report = true;
+        bool inSeconds = false;
+        bool playing = true;
+        int64_t position = 0;
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            if (! report)
+                return {};
+
+            PositionInfo info;
+            info.setIsPlaying (playing);
+
+            if (inSeconds)
+                info.setTimeInSeconds ((double) position / 48000.0);
+            else
+                info.setTimeInSamples (position);
+
+            return info;
+        }
+    };
+
+    // Timeline mode at every frame rate: playing in blocks of any size,
+    // locates forward, back and before the origin, a loop, blocks without a
+    // position between reports, stopped silent and as a still frame with
+    // locates, no position at all, and a change of mode while playing.
+    TEST (RealtimeSafety, TimelineModeNeitherAllocatesNorLocks)
+    {
+        ProcessorHarness h (48000.0, 1024);
+        PositionedPlayHead head;
+        h.processor.setPlayHead (&head);
+        h.processor.setUserBitsDate ({ 2030, 12, 31 });
+        h.setPointIn ({ 23, 59, 58, 0 });
+        h.set (ParamIds::mode, (float) ModeChoice::timeline);
+        CountedBlocks counted (h.processor);
+        int blocks = 0;
+
+        const auto play = [&] (int count)
+        {
+            for (int i = 0; i < count; ++i, ++blocks)
+            {
+                const auto n = 1 + (blocks * 37) % 1024;
+                counted.run (n);
+                head.position += head.playing ? n : 0;
+            }
+        };
+
+        for (int rate = 0; rate < FrameRateChoice::numChoices; ++rate)
+        {
+            h.set (ParamIds::frameRate, (float) rate);
+            h.set (ParamIds::userBits, (float) (rate % 3));
+            head.report = true;
+            head.playing = true;
+            head.inSeconds = rate % 2 == 1;
+            head.position = 0;
+            play (30);
+            head.position = 48000 * 3600;               // a locate forward
+            play (10);
+            head.position = -48000 * 5;                 // and back, before the origin
+            play (10);
+
+            for (int wrap = 0; wrap < 3; ++wrap)        // a loop
+            {
+                head.position = 48000;
+                play (8);
+            }
+
+            head.report = false;                        // between reports
+            play (10);
+            head.report = true;
+            head.playing = false;
+            h.set (ParamIds::whileStopped, (float) WhileStoppedChoice::silent);
+            play (5);
+            h.set (ParamIds::whileStopped, (float) WhileStoppedChoice::stillFrame);
+            play (10);
+            head.position = 48000 * 600;                // a locate while stopped
+            play (10);
+            head.report = false;
+            play (5);
+        }
+
+        head.report = true;
+        head.playing = true;
+        h.set (ParamIds::mode, (float) ModeChoice::notes);  // switching while playing
+        h.set (ParamIds::run, 1.0f);
+        play (5);
+        h.set (ParamIds::mode, (float) ModeChoice::timeline);
+        play (5);
+        EXPECT_TRUE (h.processor.isGenerating.load());
+
+        h.processor.setPlayHead (nullptr);
+        h.processor.prepareToPlay (48000.0, 1024);      // no position since
+        play (5);
+        EXPECT_EQ (h.processor.timelineState.load(), GeneratorProcessor::TimelineState::noPosition);
+
+        // Frames too long to be written out whole, filled run by run.
+        h.processor.setPlayHead (&head);
+        h.processor.prepareToPlay (400000.0, 1024);
+        head.report = true;
+        head.inSeconds = false;
+        head.playing = true;
+        play (40);
+        head.playing = false;
+        play (40);
+
+        h.processor.setPlayHead (nullptr);
+        EXPECT_EQ (counted.allocations, 0) << "over " << counted.blocks << " blocks";
+        EXPECT_EQ (counted.locks, 0) << "over " << counted.blocks << " blocks";
+    }
+
     // The generator's own calls that the block path makes at any frame rate:
     // a change of format while running (which lands mid-block, into rates
     // whose frames the table can and cannot hold) or stopped, and of level.
