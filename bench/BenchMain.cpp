@@ -105,19 +105,32 @@ namespace
         }
 
         /** renderAtFrameRate at each rate against 25 fps, block size and sample rate alike,
-            and processBlock at 29.97 DF against 25 fps.
+            and processBlock at 29.97 DF against 25 fps, at 48 and 44.1 kHz.
         */
         void printFrameRates()
         {
+            bool firstLine = true;
+
+            for (const auto* rate : { "", "At44k1" })
+            {
+                for (const auto* block : { "32", "512" })
+                {
+                    const auto name = std::string ("processBlock") + rate + "/" + block;
+                    const auto at25 = perSample.find (name + "/2");
+                    const auto atDropFrame = perSample.find (name + "/3");
+
+                    if (at25 == perSample.end() || atDropFrame == perSample.end())
+                        continue;
+
+                    std::printf ("%sprocessBlock%s, blocks of %s: 29.97 DF %.3f ns, 25 fps %.3f ns per sample: x %.3f\n",
+                                 firstLine ? "\n" : "", *rate != 0 ? " at 44.1 kHz" : "", block,
+                                 atDropFrame->second * 1e9, at25->second * 1e9, atDropFrame->second / at25->second);
+                    firstLine = false;
+                }
+            }
+
             for (const auto* block : { "32", "512" })
             {
-                const auto at25 = perSample.find (std::string ("processBlock/") + block + "/2");
-                const auto atDropFrame = perSample.find (std::string ("processBlock/") + block + "/3");
-
-                if (at25 != perSample.end() && atDropFrame != perSample.end())
-                    std::printf ("\nprocessBlock, blocks of %s: 29.97 DF %.3f ns, 25 fps %.3f ns per sample: x %.3f\n", block,
-                                 atDropFrame->second * 1e9, at25->second * 1e9, atDropFrame->second / at25->second);
-
                 for (const auto* format : { "2", "3" })
                 {
                     const auto notes = perSample.find (std::string ("processBlock/") + block + "/" + format);

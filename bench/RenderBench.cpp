@@ -138,20 +138,20 @@ namespace
 
     // One second of stereo LTC through processBlock with RUN on, at the
     // FRAME_RATE choice of the second argument (2: 25 fps, the default).
-    void processBlock (benchmark::State& state)
+    void runProcessBlock (benchmark::State& state, int rate)
     {
         const auto blockSize = (int) state.range (0);
         GeneratorProcessor processor;
         auto* frameRate = processor.parameters.getParameter ("FRAME_RATE");
         frameRate->setValueNotifyingHost (frameRate->convertTo0to1 ((float) state.range (1)));
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        processor.setRateAndBufferSizeDetails (rate, blockSize);
+        processor.prepareToPlay (rate, blockSize);
         auto* run = processor.parameters.getParameter ("RUN");
         run->setValueNotifyingHost (1.0f);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        const auto blocks = samplesPerSecond / blockSize;
+        const auto blocks = rate / blockSize;
 
         for (auto _ : state)
         {
@@ -165,7 +165,13 @@ namespace
 
         setItems (state, (int64_t) blocks * blockSize);
     }
+    void processBlock (benchmark::State& state) { runProcessBlock (state, samplesPerSecond); }
+    void processBlockAt44k1 (benchmark::State& state) { runProcessBlock (state, 44100); }
+
     BENCHMARK (processBlock)->Apply (fastestOfTwenty)->ArgsProduct ({ { 32, 512 }, { 2, 3 } });
+    // The same at 44.1 kHz, where a 29.97 fps frame is 1,471.47 samples and
+    // their layouts come round only after a hundred frames.
+    BENCHMARK (processBlockAt44k1)->Apply (fastestOfTwenty)->ArgsProduct ({ { 32, 512 }, { 2, 3 } });
 
     // libltc's encoder making the same second of 25 fps LTC, converted to floats
     // at the same amplitude: the established way of doing what we do.

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# How much CPU the standalone application takes with its window open: idle, then
-# sending LTC. It runs on an X server (Xvfb) and a JACK server (dummy driver) of
-# its own, with a home folder of its own, and prints the application process's
-# CPU time over the measured span as a share of one core. The X server's own
-# share is printed beside it: it is paid as well, but by another process.
+# How much CPU the standalone application takes with its window open, idle and
+# sending LTC, beside a JUCE window that never repaints (the framework's own
+# floor). Everything runs on an X server (Xvfb) of its own and, for each JACK
+# period asked for, a JACK server (dummy driver, 48 kHz) and a home folder of
+# its own.
 #
-# Usage: scripts/measure-window-cpu.sh [application] [seconds]
-# The application defaults to the Release build in build/; seconds to 10. The
-# JACK server runs at 48 kHz with periods of 1024 frames (JACK_PERIOD=256 for
-# another size).
+# Usage: scripts/measure-window-cpu.sh [application] [seconds per span]
+# The application defaults to the Release build in build/, the still window to
+# build/bench/tovi_still_window (STILL_WINDOW=none leaves it out); a span lasts
+# 8 seconds unless told. PERIODS="256 1024" (the default) lists the JACK
+# periods, PAIRS=5 how many idle / running pairs are measured at each: the
+# spans alternate, idle then running, and each figure printed is the median
+# over the pairs. The shared machines these figures come from are noisy, and
+# alternating spans meet the same load.
+#
+# Printed for each period: the application and each of its threads, the still
+# window and the X server, as a share of one core, idle and running, and the
+# difference. RAW=1 also prints every span's figures.
 #
 # JUCE's window follows the display's vertical blank: it wakes the message
 # thread once per refresh of the display it is on, whatever it draws. By
@@ -16,27 +24,38 @@
 # mode, and the work area that a window manager announces (JUCE reads the rate
 # only where there is one). DISPLAY_HZ=144 (or any rate) sets another mode;
 # DISPLAY_HZ=none leaves Xvfb as it comes, with no rate at all, where JUCE
-# falls back to 100 Hz. THREADS=1 also prints each thread's share.
+# falls back to 100 Hz.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-app="${1:-$here/build/src/ToviLtcGenerator_artefacts/Release/Standalone/Tovi LTC Generator}"
-seconds="${2:-10}"
+build="$here/build"
+app="${1:-$build/src/ToviLtcGenerator_artefacts/Release/Standalone/Tovi LTC Generator}"
+seconds="${2:-8}"
 title="Tovi LTC Generator"
-
+stillWindow="${STILL_WINDOW:-$build/bench/tovi_still_window}"
+periods="${PERIODS:-256 1024}"
+pairs="${PAIRS:-5}"
 displayHz="${DISPLAY_HZ:-60}"
 
 for tool in Xvfb xrandr xprop jackd jack_wait jack_capture xdotool od; do
     command -v "$tool" >/dev/null || { echo "$tool is missing: run scripts/setup.sh" >&2; exit 1; }
 done
 [ -x "$app" ] || { echo "no application at $app: run scripts/build.sh" >&2; exit 1; }
+if [ "$stillWindow" != none ] && [ ! -x "$stillWindow" ]; then
+    echo "no still window at $stillWindow: build tovi_still_window, or STILL_WINDOW=none" >&2
+    exit 1
+fi
 
 work="$(mktemp -d)"
 pids=()
+stopProcess()
+{
+    kill "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
 cleanup()
 {
     for (( i = ${#pids[@]} - 1; i >= 0; i-- )); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
+        stopProcess "${pids[i]}"
     done
     rm -rf "$work"
 }
@@ -64,21 +83,91 @@ if [ "$displayHz" != none ]; then
 else
     echo "display: Xvfb with no refresh rate (JUCE's window falls back to 100 Hz)"
 fi
+echo "spans of $seconds s, median of $pairs idle / running pairs; load average $(cut -d ' ' -f 1-3 /proc/loadavg) on $(nproc) cores"
 
-export JACK_DEFAULT_SERVER="tovi-cpu-$$" JACK_NO_START_SERVER=1
+waitForWindow()
+{
+    local name="$1" found=""
+    for _ in $(seq 300); do
+        found="$(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null | head -n 1 || true)"
+        [ -n "$found" ] && break
+        sleep 0.1
+    done
+    echo "$found"
+}
+
+# User and system time (fields 14 and 15 of /proc/PID/stat), read after the
+# command name, which may hold spaces.
+ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+ticksPerSecond="$(getconf CLK_TCK)"
+
+# Every figure of one moment, one "name ticks" a line: the application and
+# each of its threads, the still window and the X server.
+snapshot()
+{
+    local task name
+    echo "application $(ticks "$application")"
+    for task in /proc/"$application"/task/*; do
+        # The process's first thread is the message thread.
+        if [ "${task##*/}" = "$application" ]; then name=message_thread; else name="$(tr ' ' _ <"$task/comm")"; fi
+        printf '%s %s\n' "$name-${task##*/}" "$(sed 's/^.*) //' "$task/stat" | awk '{ print $12 + $13 }')"
+    done | sort
+    [ -n "$still" ] && echo "still-window $(ticks "$still")"
+    echo "X-server $(ticks "$xserver")"
+}
+
+# Appends each figure's share of one core over one span to the spans file:
+# "period kind pair order name share".
+span()
+{
+    local kind="$1" pair="$2" start end
+    snapshot >"$work/before"
+    start="$(date +%s.%N)"
+    sleep "$seconds"
+    snapshot >"$work/after"
+    end="$(date +%s.%N)"
+    # A thread that began during the span counts from nothing.
+    awk -v period="$period" -v kind="$kind" -v pair="$pair" -v hz="$ticksPerSecond" -v t0="$start" -v t1="$end" \
+        'NR == FNR { before[$1] = $2; next }
+         { printf "%s %s %s %d %s %.3f\n", period, kind, pair, FNR, $1, 100 * ($2 - before[$1]) / hz / (t1 - t0) }' \
+        "$work/before" "$work/after" >>"$work/spans"
+}
+
+clickRun()
+{
+    # RUN / STOP sits at 440, 277 (180 x 32) in the editor, below JUCE's own
+    # 26-pixel title bar and inside its 1-pixel frame; the pointer leaves it
+    # afterwards, so that the button is not drawn as hovered.
+    xdotool mousemove --window "$window" $((1 + 440 + 90)) $((1 + 26 + 277 + 16)) click 1
+    xdotool mousemove --window "$window" 5 200
+}
+
+export JACK_NO_START_SERVER=1
 # The application's JACK client would take the sockets of a test's client of
 # the same name: wait while a test run on this machine has its turn.
 source "$here/tests/hosts/jack/turn.sh"
 take_jack_turn 600
-# The dummy driver's own period; JACK_PERIOD chooses another.
-jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "${JACK_PERIOD:-1024}" >"$work/jackd.log" 2>&1 &
-pids+=("$!")
-jack_wait --wait --timeout 20 >/dev/null 2>&1 || { echo "the JACK server did not start" >&2; cat "$work/jackd.log" >&2; exit 1; }
 
-# A settings file that makes the JACK server the sound card.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$XDG_CONFIG_HOME/$title"
-cat >"$XDG_CONFIG_HOME/$title/$title.settings" <<'XML'
+still=""
+if [ "$stillWindow" != none ]; then
+    "$stillWindow" >"$work/still.log" 2>&1 &
+    still=$!
+    pids+=("$still")
+    [ -n "$(waitForWindow "Tovi still window")" ] || { echo "the still window did not appear" >&2; exit 1; }
+fi
+
+: >"$work/spans"
+for period in $periods; do
+    export JACK_DEFAULT_SERVER="tovi-cpu-$$-$period"
+    jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p "$period" >"$work/jackd.log" 2>&1 &
+    jackServer=$!
+    pids+=("$jackServer")
+    jack_wait --wait --timeout 20 >/dev/null 2>&1 || { echo "the JACK server did not start" >&2; cat "$work/jackd.log" >&2; exit 1; }
+
+    # A settings file that makes the JACK server the sound card.
+    export HOME="$work/home-$period" XDG_CONFIG_HOME="$work/home-$period/.config"
+    mkdir -p "$XDG_CONFIG_HOME/$title"
+    cat >"$XDG_CONFIG_HOME/$title/$title.settings" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <PROPERTIES>
   <VALUE name="audioSetup">
@@ -87,67 +176,70 @@ cat >"$XDG_CONFIG_HOME/$title/$title.settings" <<'XML'
 </PROPERTIES>
 XML
 
-"$app" >"$work/app.log" 2>&1 &
-application=$!
-pids+=("$application")
+    "$app" >"$work/app.log" 2>&1 &
+    application=$!
+    pids+=("$application")
+    window="$(waitForWindow "$title")"
+    [ -n "$window" ] || { echo "no window appeared" >&2; cat "$work/app.log" >&2; exit 1; }
 
-window=""
-for _ in $(seq 300); do
-    window="$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1 || true)"
-    [ -n "$window" ] && break
-    sleep 0.1
+    # Let start-up settle: the window's first paint, the device opening.
+    sleep 3
+
+    for pair in $(seq "$pairs"); do
+        span idle "$pair"
+        clickRun
+        sleep 1
+
+        if [ "$pair" = 1 ]; then
+            # Half a second of what the application sends: LTC is never silent for long.
+            jack_capture --disable-console --no-stdin --recording-time 0.5 --port "$title:out_1" "$work/sent.wav" \
+                >"$work/capture.log" 2>&1 || true
+            if [ "$(od -An -v -tx1 -j 1024 "$work/sent.wav" 2>/dev/null | tr -d ' 0\n' | wc -c)" -eq 0 ]; then
+                echo "the click on RUN / STOP did not start LTC" >&2
+                exit 1
+            fi
+        fi
+
+        span running "$pair"
+        clickRun
+        sleep 1
+    done
+
+    stopProcess "$application"
+    stopProcess "$jackServer"
 done
-[ -n "$window" ] || { echo "no window appeared" >&2; cat "$work/app.log" >&2; exit 1; }
 
-# User and system time (fields 14 and 15 of /proc/PID/stat), read after the
-# command name, which may hold spaces.
-ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-ticksPerSecond="$(getconf CLK_TCK)"
+[ -n "${RAW:-}" ] && cat "$work/spans"
 
-# Each thread's name and CPU ticks, one a line.
-threadTicks()
-{
-    local task
-    for task in /proc/"$1"/task/*; do
-        printf '%s %s\n' "$(tr ' ' _ <"$task/comm")-${task##*/}" "$(sed 's/^.*) //' "$task/stat" | awk '{ print $12 + $13 }')"
-    done | sort
-}
-
-# Prints the share of one core that each process took over the span.
-measure()
-{
-    local label="$1" appBefore serverBefore start appAfter serverAfter end
-    threadTicks "$application" >"$work/threads.before"
-    appBefore="$(ticks "$application")"; serverBefore="$(ticks "$xserver")"; start="$(date +%s.%N)"
-    sleep "$seconds"
-    appAfter="$(ticks "$application")"; serverAfter="$(ticks "$xserver")"; end="$(date +%s.%N)"
-    threadTicks "$application" >"$work/threads.after"
-    awk -v label="$label" -v a="$((appAfter - appBefore))" -v x="$((serverAfter - serverBefore))" \
-        -v hz="$ticksPerSecond" -v t0="$start" -v t1="$end" \
-        'BEGIN { s = t1 - t0; printf "%-8s application %5.2f %% of one core   (X server %5.2f %%) over %.1f s\n", label, 100 * a / hz / s, 100 * x / hz / s, s }'
-    if [ -n "${THREADS:-}" ]; then
-        join "$work/threads.before" "$work/threads.after" |
-            awk -v hz="$ticksPerSecond" -v t0="$start" -v t1="$end" \
-                '{ printf "    %-28s %5.2f %%\n", $1, 100 * ($3 - $2) / hz / (t1 - t0) }'
-    fi
-}
-
-# Let start-up settle: the window's first paint, the device opening.
-sleep 3
-measure idle
-
-# RUN / STOP sits at 440, 277 (180 x 32) in the editor, below JUCE's own
-# 26-pixel title bar and inside its 1-pixel frame.
-xdotool mousemove --window "$window" $((1 + 440 + 90)) $((1 + 26 + 277 + 16)) click 1
-xdotool mousemove --window "$window" 5 200
-sleep 2
-
-# Half a second of what the application sends: LTC is never silent for long.
-jack_capture --disable-console --no-stdin --recording-time 0.5 --port "$title:out_1" "$work/sent.wav" \
-    >"$work/capture.log" 2>&1 || true
-if [ "$(od -An -v -tx1 -j 1024 "$work/sent.wav" 2>/dev/null | tr -d ' 0\n' | wc -c)" -eq 0 ]; then
-    echo "the click on RUN / STOP did not start LTC" >&2
-    exit 1
-fi
-
-measure running
+# The medians, one table per period. A thread is named by its name and id;
+# the X server's figure includes what it does for the still window.
+awk '
+    function median (list,    n, values, i, j, t)
+    {
+        n = split (list, values, " ")
+        for (i = 2; i <= n; ++i)
+            for (j = i; j > 1 && values[j - 1] + 0 > values[j] + 0; --j)
+                { t = values[j]; values[j] = values[j - 1]; values[j - 1] = t }
+        return n % 2 ? values[(n + 1) / 2] : (values[n / 2] + values[n / 2 + 1]) / 2
+    }
+    {
+        key = $1 SUBSEP $5
+        if (!(key in order)) { order[key] = $4; names[$1] = names[$1] " " $5 }
+        shares[key, $2] = shares[key, $2] " " $6
+        if (!($1 in seen)) { seen[$1] = 1; periodList[++numPeriods] = $1 }
+    }
+    END {
+        for (p = 1; p <= numPeriods; ++p)
+        {
+            period = periodList[p]
+            printf "\nJACK period %s frames (48 kHz)     idle %%   running %%   difference\n", period
+            n = split (substr (names[period], 2), list, " ")
+            for (i = 1; i <= n; ++i)
+            {
+                key = period SUBSEP list[i]
+                idle = median (shares[key, "idle"]); running = median (shares[key, "running"])
+                indent = list[i] ~ /^(application|still-window|X-server)$/ ? "  " : "      "
+                printf "%s%-" (32 - length (indent)) "s %7.2f   %7.2f   %+7.2f\n", indent, list[i], idle, running, running - idle
+            }
+        }
+    }' "$work/spans"

@@ -1,6 +1,7 @@
 # The standalone application: JUCE's standalone wrapper classes, set up and
 # completed by an application class of our own.
 tovi_add_sources (
+    app/AudioDeviceReconnector.cpp
     app/QuitSignalWatcher.cpp
     app/SettingsFile.cpp
     app/StandaloneSettings.cpp

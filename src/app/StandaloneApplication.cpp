@@ -92,11 +92,32 @@ void StandaloneApplication::initialise (const juce::String&)
         mainWindow = std::make_unique<StandaloneWindow> (userSettings, warningBox);
         mainWindow->setVisible (true);
     }
+
+    watchAudioDevice (*getPluginHolder());
+}
+
+void StandaloneApplication::watchAudioDevice (juce::StandalonePluginHolder& holder)
+{
+    deviceReconnector = std::make_unique<AudioDeviceReconnector> (
+        holder.deviceManager,
+        [this, &holder] (const juce::String& awaitedDevice)
+        {
+            if (awaitedDevice.isNotEmpty())
+                std::cerr << getApplicationName() << ": the audio device stopped; waiting for " << awaitedDevice
+                          << " to come back." << std::endl;
+            else
+                std::cerr << getApplicationName() << ": the audio device is back. " << describeAudioDevice (holder.deviceManager)
+                          << std::endl;
+
+            if (mainWindow != nullptr)
+                mainWindow->showAwaitedAudioDevice (awaitedDevice);
+        });
 }
 
 void StandaloneApplication::shutdown()
 {
     // The window stores its position, and the plug-in holder the device setup.
+    deviceReconnector = nullptr;
     mainWindow = nullptr;
     windowlessHolder = nullptr;
 

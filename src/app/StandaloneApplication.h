@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioDeviceReconnector.h"
 #include "QuitSignalWatcher.h"
 #include "SettingsFile.h"
 #include "StandaloneWindow.h"
@@ -11,7 +12,10 @@
 
     Several instances may run at once. With no display to show a window on,
     the plug-in holder runs alone: audio and MIDI as the settings say, ended by
-    SIGTERM or Ctrl+C. Those signals end it as the window's close button does:
+    SIGTERM or Ctrl+C. When the audio device stops on its own (its JACK
+    server quits or restarts, its interface is unplugged), the application
+    carries on with its state, says which device it waits for, and opens that
+    device again once it is back. Those signals end it as the window's close button does:
     the state and the settings are written to disk before it quits, and a
     settings file that cannot be written is reported, not lost without a word.
 */
@@ -59,14 +63,19 @@ public:
     /** The settings file, read on first use. */
     SettingsFile* getSettings();
 
+    /** Watches the audio device of the holder; null before initialise() and after shutdown(). */
+    AudioDeviceReconnector* getDeviceReconnector() const noexcept { return deviceReconnector.get(); }
+
 private:
     bool writeSettings();
+    void watchAudioDevice (juce::StandalonePluginHolder&);
 
     juce::PropertiesFile::Options settingsOptions;
     std::unique_ptr<SettingsFile> settings;
     WarningBox warningBox;
     std::unique_ptr<StandaloneWindow> mainWindow;
     std::unique_ptr<juce::StandalonePluginHolder> windowlessHolder;
+    std::unique_ptr<AudioDeviceReconnector> deviceReconnector;
     bool watchesQuitSignals = false;
     std::unique_ptr<QuitSignalWatcher> quitSignalWatcher;
 

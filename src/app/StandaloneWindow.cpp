@@ -2,6 +2,7 @@
 
 #include "StandaloneSettings.h"
 
+#include "editor/GeneratorEditor.h"
 #include "files/AtomicFileWrite.h"
 
 namespace
@@ -114,6 +115,7 @@ void StandaloneWindow::handleOptionsMenuResult (int itemId)
             break;
         case resetItem:
             resetToDefaultState();
+            passAwaitedDeviceToEditor();
             break;
         default:
             break;
@@ -212,4 +214,18 @@ void StandaloneWindow::loadStateFromFile (const juce::File& file)
 
     if (auto* processor = getAudioProcessor())
         processor->setStateInformation (data.getData(), (int)data.getSize());
+}
+
+//==============================================================================
+void StandaloneWindow::showAwaitedAudioDevice (const juce::String& awaitedDevice)
+{
+    awaitedAudioDevice = awaitedDevice;
+    passAwaitedDeviceToEditor();
+}
+
+void StandaloneWindow::passAwaitedDeviceToEditor()
+{
+    if (auto* processor = getAudioProcessor())
+        if (auto* editor = dynamic_cast<GeneratorEditor*> (processor->getActiveEditor()))
+            editor->showAwaitedAudioDevice (awaitedAudioDevice);
 }

@@ -69,14 +69,22 @@ public:
     */
     juce::File getStateFileStartLocation() const;
 
+    /** Shows which audio device the application waits for while its own is
+        gone (empty once one plays again), in the editor's host line; a new
+        editor after a reset shows it too.
+    */
+    void showAwaitedAudioDevice (const juce::String& awaitedDevice);
+
 private:
     void buttonClicked (juce::Button*) override;
     void askUserToSaveState();
     void askUserToLoadState();
     void rememberStateFile (const juce::File&);
+    void passAwaitedDeviceToEditor();
 
     WarningBox warningBox;
     std::unique_ptr<juce::FileChooser> stateFileChooser;
+    juce::String awaitedAudioDevice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandaloneWindow)
 };

@@ -29,3 +29,12 @@ juce::Rectangle<int> clockHandArea (double centreX, double centreY, double fract
         .expanded (thickness * 0.5f + 1.0f)
         .getSmallestIntegerContainer();
 }
+
+juce::Rectangle<int> movedClockHandArea (double centreX, double centreY, double fromFraction, double toFraction,
+                                         double length, float thickness)
+{
+    // Joined as boxes of some size: a union leaves out a box of no width, as
+    // the line of a hand that points straight up has.
+    return clockHandArea (centreX, centreY, fromFraction, length, thickness)
+        .getUnion (clockHandArea (centreX, centreY, toFraction, length, thickness));
+}

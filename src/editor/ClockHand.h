@@ -14,3 +14,9 @@ void drawClockHand (juce::Graphics& g, double centreX, double centreY, double fr
 /** Every pixel that drawClockHand() with these figures may touch. */
 juce::Rectangle<int> clockHandArea (double centreX, double centreY, double fractionOfTurn, double length,
                                     float thickness);
+
+/** Every pixel that drawClockHand() may touch for either of two positions of
+    a hand: one box round both.
+*/
+juce::Rectangle<int> movedClockHandArea (double centreX, double centreY, double fromFraction, double toFraction,
+                                         double length, float thickness);

@@ -197,7 +197,7 @@ GeneratorEditor::GeneratorEditor (GeneratorProcessor& p)
     // painting; and the window keeps its own pixels (see WindowBuffer).
     setOpaque (true);
     setCachedComponentImage (new WindowBuffer (*this));
-    shownState = readSurfaceState (processorRef);
+    shownState = readState();
 
     setSize (windowWidth, heightWithoutPresets);
     refreshPresetPage();
@@ -388,9 +388,22 @@ void GeneratorEditor::refreshUserBitsButton()
     }
 }
 
+SurfaceState GeneratorEditor::readState() const
+{
+    auto state = readSurfaceState (processorRef);
+    state.awaitedAudioDevice = awaitedAudioDevice;
+    return state;
+}
+
+void GeneratorEditor::showAwaitedAudioDevice (const juce::String& description)
+{
+    awaitedAudioDevice = description;
+    repaintChangedSurface();
+}
+
 void GeneratorEditor::repaintChangedSurface()
 {
-    const auto now = readSurfaceState (processorRef);
+    const auto now = readState();
 
     for (const auto& area : GeneratorSurface::areasThatDiffer (shownState, now))
         repaint (area);
@@ -440,6 +453,6 @@ void GeneratorEditor::paint (juce::Graphics& g)
 {
     // A picture taken of a window that is not on screen has no earlier repaints
     // to agree with: it shows the processor as it is now.
-    surface.paint (g, getPeer() != nullptr ? shownState : readSurfaceState (processorRef),
+    surface.paint (g, getPeer() != nullptr ? shownState : readState(),
                    {getWidth(), getHeight(), presetsVisible, logoImage});
 }

@@ -45,7 +45,15 @@ public:
     */
     void tick();
 
+    /** The standalone application says here which audio device it waits for
+        while its own is gone, and an empty name once it is back. The window
+        shows it in the host line's place.
+    */
+    void showAwaitedAudioDevice (const juce::String& description);
+
 private:
+    SurfaceState readState() const;
+
     void timerCallback() override;
 
     /** Sets PRESET to n (0 = manual) as one host gesture, unless it holds n already. */
@@ -133,6 +141,8 @@ private:
         never disagree; each tick repaints where it differs from the processor.
     */
     SurfaceState shownState;
+
+    juce::String awaitedAudioDevice;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneratorEditor)
 };

@@ -29,7 +29,8 @@ GeneratorSurface::Differences GeneratorSurface::compare (const SurfaceState& a, 
     const bool otherRate = a.chosenFormat != b.chosenFormat;
 
     return {a.generating != b.generating,
-            a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone,
+            a.hostSampleRate != b.hostSampleRate || a.rateMismatch != b.rateMismatch || a.standalone != b.standalone ||
+                a.awaitedAudioDevice != b.awaitedAudioDevice,
             a.shownTime != b.shownTime || a.format != b.format,
             a.timeline != b.timeline || a.noTimelinePosition != b.noTimelinePosition, otherRate,
             a.preset != b.preset || (b.preset > 0 && (a.targetTime != b.targetTime || otherRate))};
@@ -53,7 +54,7 @@ juce::RectangleList<int> GeneratorSurface::areasThatDiffer (const SurfaceState& 
     if (differences.time)
     {
         areas.add (movedHandAreas (before.shownTime, before.format, after.shownTime, after.format));
-        areas.add (timeDisplayArea());
+        areas.add (changedTimeDisplayAreas (before.shownTime, before.format, after.shownTime, after.format));
     }
 
     if (differences.timelineLine)
@@ -130,10 +131,33 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
     if (whole || differences.rateLines)
         drawPart (g, Part::rateLines, state, window);
 
-    if (whole || differences.time)
+    if (whole)
     {
         drawPart (g, Part::hands, state, window);
         drawPart (g, Part::timeDisplay, state, window);
+    }
+    else if (differences.time)
+    {
+        // Only where the hands moved, in one box. JUCE's renderer lays out a
+        // shape over the bounds of the clip, and where the clip's right side
+        // cuts it, it comes out a level different in its edge pixels; so the
+        // box reaches to the right side of the hands' whole area, which no
+        // shape drawn there leaves. The display changes with every frame, only
+        // in the characters that changed, cut between glyphs, where no ink lies.
+        const auto& was = pictureState;
+        const auto moved =
+            SurfaceDrawing::movedHandAreas (was.shownTime, was.format, state.shownTime, state.format).getBounds();
+
+        if (!moved.isEmpty())
+        {
+            juce::RectangleList<int> handsBox (moved.withRight (SurfaceDrawing::handsArea().getRight()));
+            drawPartWithin (g, Part::hands, handsBox, state, window);
+        }
+
+        drawPartWithin (
+            g, Part::timeDisplay,
+            SurfaceDrawing::changedTimeDisplayAreas (was.shownTime, was.format, state.shownTime, state.format), state,
+            window);
     }
 
     if (whole || differences.timelineLine)
@@ -146,6 +170,18 @@ void GeneratorSurface::bringPictureUpToDate (float scale, const SurfaceState& st
         drawPart (g, Part::activePresetLine, state, window);
 
     pictureState = state;
+}
+
+void GeneratorSurface::drawPartWithin (juce::Graphics& g, Part part, const juce::RectangleList<int>& areas,
+                                       const SurfaceState& state, const Window& window)
+{
+    if (areas.isEmpty())
+        return;
+
+    const juce::Graphics::ScopedSaveState saved (g);
+
+    if (g.reduceClipRegion (areas))
+        drawPart (g, part, state, window);
 }
 
 HeaderCornerLayer& GeneratorSurface::cornerFor (const SurfaceState& state)

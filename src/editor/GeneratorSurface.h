@@ -55,6 +55,9 @@ private:
 
     void bringPictureUpToDate (float scale, const SurfaceState&, const Window&);
     void drawPart (juce::Graphics&, Part, const SurfaceState&, const Window&);
+
+    /** Draws the part only where the areas (window coordinates) lie. */
+    void drawPartWithin (juce::Graphics&, Part, const juce::RectangleList<int>&, const SurfaceState&, const Window&);
     HeaderCornerLayer& cornerFor (const SurfaceState&);
 
     StaticSurfaceLayer staticLayer;

@@ -3,6 +3,9 @@
 #include "ClockHand.h"
 #include "engine/TimecodeCounting.h"
 
+#include <optional>
+#include <vector>
+
 namespace SurfaceDrawing
 {
     namespace
@@ -47,6 +50,63 @@ namespace SurfaceDrawing
         double labelsPerSecond (const TimecodeFormat& format) { return (double)framesPerSecondCount (format.rate); }
 
         juce::Font boldFont (float height) { return {height, juce::Font::bold}; }
+
+        juce::Font timeDisplayFont() { return boldFont (49.0f); }
+
+        struct PlacedCharacter
+        {
+            juce::juce_wchar character;
+            juce::Rectangle<float> box;
+
+            bool operator== (const PlacedCharacter& other) const noexcept
+            {
+                return character == other.character && box == other.box;
+            }
+        };
+
+        /** The display's text laid out as Graphics::drawFittedText() lays it
+            out, and each of its characters there.
+        */
+        struct LaidText
+        {
+            juce::String text;
+            juce::GlyphArrangement glyphs;
+            std::vector<PlacedCharacter> characters;
+        };
+
+        /** The layout of the text: valid until the next call. */
+        const LaidText& layOutTimeDisplayText (const juce::String& text)
+        {
+            // A new frame is compared with the one shown before, then drawn:
+            // the last two laid out are kept (the message thread's own).
+            static LaidText recent[2];
+            static int nextSlot = 0;
+
+            for (const auto& laid : recent)
+                if (laid.text == text && !laid.characters.empty())
+                    return laid;
+
+            auto& laid = recent[nextSlot];
+            nextSlot = 1 - nextSlot;
+            laid.text = text;
+            laid.glyphs.clear();
+            laid.characters.clear();
+
+            const auto area = timeDisplayBox.toFloat();
+            laid.glyphs.addFittedText (timeDisplayFont(), text, area.getX(), area.getY(), area.getWidth(),
+                                       area.getHeight(), juce::Justification::centred, 1, 0.0f);
+
+            for (int i = 0; i < laid.glyphs.getNumGlyphs(); ++i)
+                laid.characters.push_back (
+                    {laid.glyphs.getGlyph (i).getCharacter(), laid.glyphs.getGlyph (i).getBounds()});
+
+            return laid;
+        }
+
+        std::vector<PlacedCharacter> placeTimeDisplayText (const juce::String& text)
+        {
+            return layOutTimeDisplayText (text).characters;
+        }
 
         juce::Colour starColour (int i)
         {
@@ -112,6 +172,19 @@ namespace SurfaceDrawing
 
     void drawRateLines (juce::Graphics& g, const SurfaceState& state)
     {
+        if (state.awaitedAudioDevice.isNotEmpty())
+        {
+            // The last rate would be a stale promise: nothing is sent now.
+            g.setColour (juce::Colour (0xffff675f));
+            g.setFont (boldFont (15.0f));
+            g.drawFittedText ("NO AUDIO DEVICE", hostLineBox, juce::Justification::centredLeft, 1);
+            g.setColour (juce::Colour (0xffff766d));
+            g.setFont (juce::Font (12.0f));
+            g.drawFittedText ("WAITING FOR " + state.awaitedAudioDevice + " TO COME BACK", rateHintBox,
+                              juce::Justification::centredLeft, 1);
+            return;
+        }
+
         g.setColour (juce::Colour (state.rateMismatch ? 0xffff675f : 0xff6edef1));
         g.setFont (boldFont (15.0f));
         g.drawFittedText (hostRateText (state.hostSampleRate), hostLineBox, juce::Justification::centredLeft, 1);
@@ -170,9 +243,12 @@ namespace SurfaceDrawing
 
     void drawTimeDisplay (juce::Graphics& g, const Timecode& time, const TimecodeFormat& format)
     {
+        // What drawFittedText() draws, from the layout kept for the frame.
         g.setColour (juce::Colour (0xffffcf39));
-        g.setFont (boldFont (49.0f));
-        g.drawFittedText (formatTimecode (time, format), timeDisplayBox, juce::Justification::centred, 1);
+        g.setFont (timeDisplayFont());
+
+        if (g.clipRegionIntersects (timeDisplayBox))
+            layOutTimeDisplayText (formatTimecode (time, format)).glyphs.draw (g);
     }
 
     void drawRunStatus (juce::Graphics& g, bool generating)
@@ -292,13 +368,79 @@ namespace SurfaceDrawing
             const auto from = hand.fractionOfTurn (before, labelsPerSecond (beforeFormat));
             const auto to = hand.fractionOfTurn (after, labelsPerSecond (afterFormat));
 
+            // One box for each hand that moved: JUCE's renderer pays for every
+            // box of a repaint in every row that the repaint spans.
             if (from != to)
-            {
-                areas.add (clockHandArea (clockCentreX, clockCentreY, from, hand.length, hand.thickness));
-                areas.add (clockHandArea (clockCentreX, clockCentreY, to, hand.length, hand.thickness));
-            }
+                areas.add (movedClockHandArea (clockCentreX, clockCentreY, from, to, hand.length, hand.thickness));
         }
 
         return areas;
+    }
+
+    namespace
+    {
+        juce::RectangleList<int> placedTextDifference (const juce::String& beforeText, const juce::String& afterText)
+        {
+            juce::RectangleList<int> areas;
+
+            const auto whole = timeDisplayArea();
+            const auto was = placeTimeDisplayText (beforeText);
+            const auto now = placeTimeDisplayText (afterText);
+
+            if (was.size() != now.size())
+            {
+                areas.add (whole);
+                return areas;
+            }
+
+            // A character that kept its place and its glyph left its pixels as they
+            // were. The digits' ink lies inside their advance, so an area from one
+            // glyph's edge to the next cuts no ink: a glyph cut at the side of a
+            // clip would come out a level different in its edge pixels. One box
+            // from the first character that changed to the last.
+            juce::Rectangle<float> changed;
+
+            for (size_t i = 0; i < now.size(); ++i)
+                if (!(was[i] == now[i]))
+                    changed = changed.isEmpty() ? was[i].box.getUnion (now[i].box)
+                                                : changed.getUnion (was[i].box).getUnion (now[i].box);
+
+            if (!changed.isEmpty())
+                areas.add (changed.getSmallestIntegerContainer().getIntersection (whole));
+
+            return areas;
+        }
+    } // namespace
+
+    juce::RectangleList<int> changedTimeDisplayAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
+                                                      const Timecode& after, const TimecodeFormat& afterFormat)
+    {
+        // The window asks twice for each new frame: what to repaint, then what
+        // to draw again in its picture (the message thread's own).
+        struct Question
+        {
+            Timecode before, after;
+            TimecodeFormat beforeFormat, afterFormat;
+
+            bool operator== (const Question& other) const noexcept
+            {
+                return before == other.before && after == other.after && beforeFormat == other.beforeFormat &&
+                       afterFormat == other.afterFormat;
+            }
+        };
+        static std::optional<Question> lastQuestion;
+        static juce::RectangleList<int> lastAnswer;
+
+        const Question question{before, after, beforeFormat, afterFormat};
+
+        if (lastQuestion && *lastQuestion == question)
+            return lastAnswer;
+
+        const auto beforeText = formatTimecode (before, beforeFormat);
+        const auto afterText = formatTimecode (after, afterFormat);
+        lastAnswer =
+            beforeText == afterText ? juce::RectangleList<int>() : placedTextDifference (beforeText, afterText);
+        lastQuestion = question;
+        return lastAnswer;
     }
 } // namespace SurfaceDrawing

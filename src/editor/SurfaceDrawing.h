@@ -74,7 +74,16 @@ namespace SurfaceDrawing
     juce::Rectangle<int> activePresetLineArea();
     juce::Rectangle<int> hintsArea();
 
-    /** Where the hands that differ between the two times stand, in both. */
+    /** Where the hands that differ between the two times stand, in both: a few
+        boxes along each hand.
+    */
     juce::RectangleList<int> movedHandAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
                                              const Timecode& after, const TimecodeFormat& afterFormat);
+
+    /** Where the digital display's pixels differ between the two times: the
+        characters that changed, in both, or the whole display when the text
+        is laid out anew (another length).
+    */
+    juce::RectangleList<int> changedTimeDisplayAreas (const Timecode& before, const TimecodeFormat& beforeFormat,
+                                                      const Timecode& after, const TimecodeFormat& afterFormat);
 } // namespace SurfaceDrawing

@@ -3,6 +3,8 @@
 #include "engine/Timecode.h"
 #include "engine/TimecodeFormat.h"
 
+#include <juce_core/juce_core.h>
+
 class GeneratorProcessor;
 
 /** What the window's own surface shows of the processor, read at one moment.
@@ -45,6 +47,11 @@ struct SurfaceState
 
     /** In Timeline mode: no play head has reported a position yet. */
     bool noTimelinePosition = false;
+
+    /** Set while the application's audio device is gone: which one it waits
+        for, shown in the host line's place. Empty otherwise.
+    */
+    juce::String awaitedAudioDevice;
 };
 
 SurfaceState readSurfaceState (GeneratorProcessor&);

@@ -59,3 +59,14 @@ namespace LtcFrameBitNumbers
     default format this is exactly buildLtcFrame (t).
 */
 LtcFrameBits buildLtcFrame (const Timecode& t, const LtcFrameFormat& format) noexcept;
+
+/** The sync word, bits 64 ... 79 of every frame, bit 64 lowest. */
+inline constexpr uint64_t ltcSyncWord = 0xbffc;
+
+/** Bits 0 ... 63 of buildLtcFrame (t, format) as one word, bit 0 lowest (the
+    rest is ltcSyncWord): what the renderer keeps of the frame it sends.
+*/
+uint64_t buildLtcFrameWord (const Timecode& t, const LtcFrameFormat& format) noexcept;
+
+/** The whole frame of such a word, one entry per bit, the sync word included. */
+LtcFrameBits ltcFrameBitsOfWord (uint64_t frameWord) noexcept;

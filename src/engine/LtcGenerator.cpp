@@ -128,7 +128,7 @@ void LtcGenerator::startGenerator (const Timecode& t) noexcept
     // Stopping first takes up a format still waiting for its frame.
     stopGenerator();
     current = t;
-    frameBits = buildLtcFrame (t, frameFormat);
+    layOutCurrentFrame();
     midnightsPassed = 0;
     running = true;
 }
@@ -243,7 +243,7 @@ int LtcGenerator::renderSampleBySample (float* out, int numSamples, bool untilBi
             startToggled = true;
         }
 
-        if (frameBits[(size_t) index] != 0 && phase >= 0.5 && ! midToggled)
+        if (frameBitSet (index) && phase >= 0.5 && ! midToggled)
         {
             l = -l;
             midToggled = true;
@@ -309,7 +309,7 @@ bool LtcGenerator::takeUpFrameAhead() noexcept
     const auto& shape = (*bitShapes)[shapeIndex];
 
     if (c.bitStartToggled ? (n <= 0 || n >= shape.length || bitShapes->phaseAt (shapeIndex, startPhase, n) != c.bitPhase
-                             || c.midBitToggled != (n > shape.middle && frameBits[(size_t) c.bitIndex] != 0))
+                             || c.midBitToggled != (n > shape.middle && frameBitSet (c.bitIndex)))
                           : c.midBitToggled)
         return false;
 
@@ -329,31 +329,65 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
     // did. Start phases are multiples of 2^-52 below 1, so moving them all is
     // exact, and so is every bit's next start phase where the shapes advance
     // exactly: the layout then holds as it is.
-    if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
-        a.layout = &layoutFor (firstBit, startPhase, shapeIndex);
+    //
+    // Where frames cross the samples in turn (five at 29.97 fps and 48 kHz),
+    // the layout that followed this one last time comes first.
+    const auto following = firstBit == 0 && knownLayoutInUse >= 0 ? knownLayouts[(size_t) knownLayoutInUse].following : -1;
 
-    const auto& layout = *a.layout;
+    if (following >= 0 && following < numKnownLayouts && knownLayouts[(size_t) following].fits (startPhase))
+    {
+        knownLayoutInUse = following;
+        a.layout = &knownLayouts[(size_t) following];
+    }
+    else if (firstBit != 0 || a.layout == nullptr || ! a.layout->fits (startPhase))
+    {
+        a.layout = &layoutFor (firstBit, startPhase, shapeIndex);
+    }
+
+    auto& layout = *a.layout;
     a.phaseShift = startPhase - layout.bitStartPhase[0];
     a.total = layout.bitStart[(size_t) layout.numBits];
     a.position = 0;
     a.bit = 0;
     a.negativeBefore = negativeBefore;
 
-    // Every bit start turns the sign, and so does the middle of every 1 bit
-    // (without a branch on the bit: no CPU can predict the bits sent). The
-    // turns of each 64 samples gather in a register; a running parity of
-    // them gives each sample's sign, and each word is stored once.
+    // Every bit start turns the sign, and so does the middle of every 1 bit.
+    // The layout holds those turns for the frame that used it last; from one
+    // frame to the next only a few bits change (the frame units, the
+    // polarity correction, now and then a tens digit), and only their
+    // middles move in or out.
+    const auto fromFirstBit = firstBit < 64 ? ~uint64_t {} << firstBit : uint64_t {};
+    auto changed = (layout.turnsFrame ^ frameWord) & fromFirstBit;
+    const auto turnIf = [&layout, firstBit] (int frameBit, uint64_t turn)
+    {
+        const auto middle = layout.bitMiddle[(size_t) (frameBit - firstBit)];
+        layout.turns[(size_t) (middle >> 6)] ^= turn << (middle & 63);
+    };
+
+    if (firstBit == 0)
+    {
+        // The bits that change with almost every frame, the frame units and
+        // tens and both places of the polarity correction, without a branch
+        // on them (none that a CPU could foresee); then any others.
+        for (const auto frameBit : { 0, 1, 2, 3, 8, 9, 27, 59 })
+            turnIf (frameBit, (changed >> frameBit) & 1u);
+
+        changed &= ~((uint64_t { 0x30f }) | (uint64_t { 1 } << 27) | (uint64_t { 1 } << 59));
+    }
+
+    for (; changed != 0; changed &= changed - 1)
+        turnIf (__builtin_ctzll (changed), 1u);
+
+    layout.turnsFrame = frameWord & fromFirstBit;
+
+    // A running parity of the turns of each 64 samples gives each sample's
+    // sign, and each word is stored once.
     const auto total = a.total;
     uint64_t carry = negativeBefore ? ~uint64_t {} : 0u;
-    int bit = 0;
 
     for (int word = 0; word * 64 < total; ++word)
     {
-        auto x = layout.startTurns[(size_t) word];
-
-        for (; layout.bitMiddle[(size_t) bit] < (word + 1) * 64; ++bit)
-            x ^= uint64_t { frameBits[(size_t) (firstBit + bit)] != 0 } << (layout.bitMiddle[(size_t) bit] & 63);
-
+        auto x = layout.turns[(size_t) word];
         x ^= x << 1;
         x ^= x << 2;
         x ^= x << 4;
@@ -364,6 +398,23 @@ void LtcGenerator::workOutFrameAhead (int firstBit, double startPhase, int shape
         a.negative[(size_t) (2 * word)] = (uint32_t) x;
         a.negative[(size_t) (2 * word + 1)] = (uint32_t) (x >> 32);
         carry = 0u - (x >> 63);
+    }
+
+    // Where layouts take turns, the one that followed this one last time is
+    // on its way into the cache while this frame goes out: what the next
+    // frame reads of it, its first lines, the middles of the bits that
+    // change most and its turns.
+    if (const auto next = knownLayoutInUse >= 0 ? knownLayouts[(size_t) knownLayoutInUse].following : -1; next >= 0)
+    {
+        const auto& n = knownLayouts[(size_t) next];
+        __builtin_prefetch (&n.lowestShift);
+        __builtin_prefetch (&n.bitStart[bitsPerFrame]);
+
+        for (const auto frameBit : { 0, 27, 59 })
+            __builtin_prefetch (&n.bitMiddle[(size_t) frameBit]);
+
+        for (int word = 0; word * 64 < total; word += 8)
+            __builtin_prefetch (&n.turns[(size_t) word]);
     }
 
     a.valid = true;
@@ -408,14 +459,25 @@ void LtcGenerator::workOutBitLayout (BitLayout& a, int firstBit, double startPha
     a.lowestShift = exact ? lowest : 0.0;
     a.highestShift = exact ? highest : -1.0;
 
+    // The bit starts and the sync word's middles; the frame's own middles
+    // come with the first frame that uses the layout.
     const auto words = (size_t) (samples + 63) / 64;
-    std::fill (a.startTurns.begin(), a.startTurns.begin() + (std::ptrdiff_t) words, uint64_t {});
+    std::fill (a.turns.begin(), a.turns.begin() + (std::ptrdiff_t) words, uint64_t {});
+    const auto turnAt = [&a] (int32_t sample) { a.turns[(size_t) (sample >> 6)] ^= uint64_t { 1 } << (sample & 63); };
 
     for (int i = 0; i < a.numBits; ++i)
-        a.startTurns[(size_t) (a.bitStart[(size_t) i] >> 6)] ^= uint64_t { 1 } << (a.bitStart[(size_t) i] & 63);
+    {
+        const auto frameBit = firstBit + i;
+        turnAt (a.bitStart[(size_t) i]);
+
+        if (frameBit >= 64 && ((ltcSyncWord >> (frameBit - 64)) & 1u) != 0)
+            turnAt (a.bitMiddle[(size_t) i]);
+    }
+
+    a.turnsFrame = 0;
 }
 
-const LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept
+LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept
 {
     if (firstBit == 0)
     {
@@ -471,7 +533,8 @@ const LtcGenerator::BitLayout& LtcGenerator::layoutFor (int firstBit, double sta
     kept.bitMiddle = partLayout.bitMiddle;
     kept.bitStartPhase = partLayout.bitStartPhase;
     kept.bitShape = partLayout.bitShape;
-    std::copy_n (partLayout.startTurns.begin(), words, kept.startTurns.begin());
+    std::copy_n (partLayout.turns.begin(), words, kept.turns.begin());
+    kept.turnsFrame = partLayout.turnsFrame;
     kept.lowestShift = partLayout.lowestShift;
     kept.highestShift = partLayout.highestShift;
     kept.firstBit = partLayout.firstBit;
@@ -555,24 +618,39 @@ forcedinline void LtcGenerator::renderFrameAhead (float* left, float* right, int
     {
         for (int done = 0; done < numSamples;)
         {
-            const auto end = a.total;
-            const auto length = juce::jmin (samplesPerMask, numSamples - done, end - position);
-            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half,
-                                        signsFrom (position));
-            position += length;
-            done += length;
+            const auto length = juce::jmin (samplesPerMask, numSamples - done);
+            const auto rest = a.total - position;
+            auto signs = signsFrom (position);
 
-            if (position == end)
+            if (length < rest)
             {
-                nextFrameAhead();
-                position = 0;
-
-                if (! a.valid)
-                {
-                    renderRestBySample (left + done, stereo ? right + done : nullptr, numSamples - done);
-                    return;
-                }
+                storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+                position += length;
+                done += length;
+                continue;
             }
+
+            // The frame ends within these samples. The next frame's first
+            // signs follow its last ones in the same word, so that frames
+            // which end anywhere in a word cost no more stores than frames
+            // that end with one (every frame a whole number of words at 25
+            // fps and 48 kHz; hardly ever at 29.97).
+            nextFrameAhead();
+
+            if (! a.valid)
+            {
+                storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, rest, half, signs);
+                done += rest;
+                renderRestBySample (left + done, stereo ? right + done : nullptr, numSamples - done);
+                return;
+            }
+
+            if (rest < samplesPerMask)
+                signs = (signs & ((1u << rest) - 1u)) | (signsFrom (0) << rest);
+
+            storeTurned<Lanes, stereo> (left + done, stereo ? right + done : nullptr, length, half, signs);
+            position = length - rest;
+            done += length;
         }
     }
 
@@ -608,7 +686,7 @@ LtcGenerator::BitClock LtcGenerator::clockFromAhead (int bit) const noexcept
     c.samplesIntoBit = n;
     c.bitPhase = bitShapes->phaseAt (shapeIndex, startPhase, n);
     c.bitStartToggled = n > 0;
-    c.midBitToggled = n > (*bitShapes)[shapeIndex].middle && frameBits[(size_t) c.bitIndex] != 0;
+    c.midBitToggled = n > (*bitShapes)[shapeIndex].middle && frameBitSet (c.bitIndex);
     return c;
 }
 
@@ -677,6 +755,19 @@ bool LtcGenerator::useVectorBytes (int bytes) noexcept
 
 bool LtcGenerator::advanceFrame() noexcept
 {
+    // Most frames only count the units of the frames on: one more in the
+    // units digit (never 9), and the polarity correction turns where an odd
+    // number of its bits changed.
+    if (unitsOnlyFrames > 0 && ! formatChangePending)
+    {
+        --unitsOnlyFrames;
+        ++current.frames;
+        ++frameNumber;
+        const auto changedUnits = (frameWord ^ (frameWord + 1)) & 0xfu;
+        frameWord = (frameWord + 1) ^ (((0x6996u >> changedUnits) & 1u) != 0 ? polarityCorrectionBit : 0u);
+        return false;
+    }
+
     const auto& format = frameFormat.timecode;
     current = nextTimecode (current, format);
     const auto atMidnight = current == Timecode{};
@@ -690,6 +781,20 @@ bool LtcGenerator::advanceFrame() noexcept
     }
 
     const auto stepChanged = formatChangePending && takeUpNextFormat (atMidnight);
-    frameBits = buildLtcFrame (current, frameFormat);
+    layOutCurrentFrame();
     return stepChanged;
+}
+
+void LtcGenerator::layOutCurrentFrame() noexcept
+{
+    const auto& format = frameFormat.timecode;
+    frameWord = buildLtcFrameWord (current, frameFormat);
+    frameNumber = frameNumberFromTimecode (current, format);
+    polarityCorrectionBit = uint64_t { 1 } << ltcFlagBits (format.rate).polarityCorrection;
+    // Up to the units digit 9 or the last frame of the second; drop-frame
+    // leaves out labels only at the start of a second, and midnight comes
+    // after a last frame.
+    unitsOnlyFrames = isValidTimecode (current, format)
+                          ? juce::jmin (9 - current.frames % 10, framesPerSecondCount (format.rate) - 1 - current.frames)
+                          : 0;
 }

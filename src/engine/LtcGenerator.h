@@ -36,7 +36,10 @@ struct LtcGenerator
     double sampleRate = 48000.0;
     bool running = false;
     Timecode current;
-    LtcFrameBits frameBits {};
+    uint64_t frameWord = 0; // bits 0 ... 63 of the frame under way (buildLtcFrameWord); then the sync word
+
+    /** The frame under way, one entry per bit. */
+    LtcFrameBits frameBits() const noexcept { return ltcFrameBitsOfWord (frameWord); }
 
     /** Where the bit clock stands after the last sample rendered. */
     struct BitClock
@@ -95,6 +98,9 @@ struct LtcGenerator
 
     /** True while a change of format waits for the end of the frame under way. */
     bool isFrameFormatChangePending() const noexcept { return formatChangePending; }
+
+    /** frameNumberFromTimecode (current, getFrameFormat().timecode), while running. */
+    int32_t getFrameNumber() const noexcept { return frameNumber; }
 
     /** The midnights the frames have passed since startGenerator(): a run's
         date is its first date this many days on.
@@ -174,6 +180,13 @@ private:
     bool formatChangePending = false;
     int32_t midnightsPassed = 0;
 
+    // Of the frame under way, while running: its number in the day, how many
+    // of the frames after it only count the frame units on (none where
+    // current is no valid time), and the polarity correction bit of its rate.
+    int32_t frameNumber = 0;
+    int32_t unitsOnlyFrames = 0;
+    uint64_t polarityCorrectionBit = 0;
+
     // How bits cross the samples: one table for each frame rate at the
     // sample rate, worked out ahead because a table takes far longer to work
     // out than a block has; another for a step that is none of theirs.
@@ -206,17 +219,24 @@ private:
     */
     struct BitLayout
     {
-        std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
-        std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
-        std::array<double, bitsPerFrame> bitStartPhase {};
-        std::array<int32_t, bitsPerFrame> bitShape {};
-        std::array<uint64_t, longestFrameAhead / 64 + 1> startTurns {}; // bit i of word w: a bit starts at 64w + i
+        // What each frame reads first, together: where up to a hundred
+        // layouts take turns (29.97 fps at 44.1 kHz), each comes from
+        // further out in the caches.
         double lowestShift = 0.0, highestShift = -1.0; // how far the start phases may move; none when empty
+        double nextStartPhase = 0.0; // where the next frame begins
         int32_t firstBit = 0; // the frame's bit that sample 0 begins
         int32_t numBits = 0;
-        double nextStartPhase = 0.0; // where the next frame begins
         int32_t nextShape = 0;
         int32_t following = -1; // the known layout the next frame took last time, or -1
+        uint64_t turnsFrame = 0; // bits 0 ... 63 of the frame that turns holds, from firstBit on; 0 below
+        std::array<double, bitsPerFrame> bitStartPhase {};
+        // Bit i of word w: the sign turns at sample 64w + i, where a bit starts
+        // or where the middle of a 1 bit falls, for the bits of turnsFrame
+        // (and the sync word's, which never change).
+        std::array<uint64_t, longestFrameAhead / 64 + 1> turns {};
+        std::array<int32_t, bitsPerFrame + 1> bitMiddle {}; // the sample where each bit's middle falls; then past all
+        std::array<int32_t, bitsPerFrame + 1> bitStart {};  // the samples before each bit; then the total
+        std::array<int32_t, bitsPerFrame> bitShape {};
 
         bool fits (double startPhase) const noexcept
         {
@@ -243,8 +263,9 @@ private:
     {
         std::array<uint32_t, longestFrameAhead / 32 + 2> negative {}; // bit i of word w: sample 32w + i is < 0
 
-        // The layout's start phases are less phaseShift.
-        const BitLayout* layout = nullptr;
+        // The layout's start phases are less phaseShift. Each frame brings
+        // the layout's turns to its own bits.
+        BitLayout* layout = nullptr;
         double phaseShift = 0.0;
         int32_t total = 0;    // the samples of the layout
         int32_t position = 0; // samples out
@@ -265,7 +286,7 @@ private:
     bool takeUpFrameAhead() noexcept;
     void workOutFrameAhead (int firstBit, double startPhase, int shapeIndex, bool negativeBefore) noexcept;
     void workOutBitLayout (BitLayout& layout, int firstBit, double startPhase, int shapeIndex) noexcept;
-    const BitLayout& layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept;
+    BitLayout& layoutFor (int firstBit, double startPhase, int shapeIndex) noexcept;
     void forgetKnownLayouts() noexcept;
     [[gnu::noinline]] void nextFrameAhead() noexcept;
     [[gnu::noinline]] void renderRestBySample (float* left, float* right, int numSamples) noexcept;
@@ -279,6 +300,15 @@ private:
         waiting, and lays out its bits; true when the bit step changed.
     */
     bool advanceFrame() noexcept;
+    void layOutCurrentFrame() noexcept;
+
+    /** Bit `index` (0 ... 79) of the frame under way. */
+    bool frameBitSet (int index) const noexcept
+    {
+        const auto word = index < 64 ? frameWord : ltcSyncWord;
+        return ((word >> (index & 63)) & 1u) != 0;
+    }
+
     bool takeUpNextFormat (bool atMidnight) noexcept;
     void useStepOfRate (FrameRate rate) noexcept;
 };

@@ -220,7 +220,9 @@ void GeneratorProcessor::prepareToPlay (double sampleRate, int)
                        std::memory_order_relaxed);
 }
 
-void GeneratorProcessor::releaseResources() {}
+// Nothing is sent until the next prepareToPlay(), which starts over: the window
+// must not show a clock that runs on.
+void GeneratorProcessor::releaseResources() { isGenerating.store (false, std::memory_order_relaxed); }
 
 //==============================================================================
 Timecode GeneratorProcessor::getPointInTimecode() const noexcept
@@ -559,12 +561,17 @@ void GeneratorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     if (shown != shownTime || format != shownFormat)
     {
+        if (format != shownFormat)
+            shownChoice = frameRateChoiceOf (format);
+
         shownTime = shown;
         shownFormat = format;
-        // The frame under way is a label of its format already; the target
-        // is shown as the label it will be sent as.
-        const auto label = running ? shown : timecodeAtRate (shown, format);
-        shownPacked = packShownTime (frameNumberFromTimecode (label, format), frameRateChoiceOf (format));
+        // The frame under way is a label of its format already, and the
+        // generator counts its number; the target is shown as the label it
+        // will be sent as.
+        const auto frameNumber = running ? generator.getFrameNumber()
+                                         : frameNumberFromTimecode (timecodeAtRate (shown, format), format);
+        shownPacked = packShownTime (frameNumber, shownChoice);
     }
 
     displayTime.store (shownPacked, std::memory_order_relaxed);

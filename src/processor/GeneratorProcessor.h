@@ -200,6 +200,7 @@ private:
     int32_t targetSlotFrame = -2;
     Timecode shownTime;
     TimecodeFormat shownFormat;
+    int shownChoice = FrameRateChoice::fps25;
     int32_t shownPacked = packShownTime (0, FrameRateChoice::fps25);
 
     // The frame format last asked of the generator, and the raw values it was

@@ -214,7 +214,7 @@ JackTurn::~JackTurn()
 
 //==============================================================================
 std::unique_ptr<SpawnedProcess> startJackServer (const JackTurn& turn, const std::string& serverName,
-                                                 const juce::File& logFile, double timeoutSeconds)
+                                                 const juce::File& logFile, double timeoutSeconds, int sampleRate)
 {
     if (!turn.taken())
         return {};
@@ -232,7 +232,7 @@ std::unique_ptr<SpawnedProcess> startJackServer (const JackTurn& turn, const std
         // without realtime scheduling may take long to answer a new client.
         auto server = std::make_unique<SpawnedProcess> (
             std::vector<std::string>{"jackd", "-n", serverName, "--no-realtime", "--sync", "-t", "10000", "-d", "dummy",
-                                     "-r", "48000", "-p", "256"},
+                                     "-r", std::to_string (sampleRate), "-p", "256"},
             logFile);
 
         while (!server->waitForExit (0.0).has_value())

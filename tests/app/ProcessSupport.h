@@ -28,6 +28,9 @@ public:
 
     bool started() const noexcept { return pid > 0; }
 
+    /** The program's process id, for looking at it in /proc. */
+    pid_t processId() const noexcept { return pid; }
+
     /** The exit code (128 + n when killed by signal n), or nothing when it
         still runs after timeoutSeconds.
     */
@@ -80,8 +83,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (JackTurn)
 };
 
-/** Starts a JACK server of this name on the dummy driver (48 kHz, blocks of
-    256, in sync mode, without real-time scheduling, a client timeout of ten
+/** Starts a JACK server of this name on the dummy driver (48 kHz unless
+    told another rate, blocks of 256, in sync mode, without real-time scheduling, a client timeout of ten
     seconds), its output going to
     logFile, and waits until it answers. JACK allows only a few servers on a
     machine at once; while other tests hold them all, it waits for a free
@@ -90,7 +93,8 @@ private:
     server and its clients have ended.
 */
 std::unique_ptr<SpawnedProcess> startJackServer (const JackTurn& turn, const std::string& serverName,
-                                                 const juce::File& logFile, double timeoutSeconds = 120.0);
+                                                 const juce::File& logFile, double timeoutSeconds = 120.0,
+                                                 int sampleRate = 48000);
 
 /** An X server of the test's own, on a free display number of 100 or more,
     so that tests running side by side never meet.

@@ -386,6 +386,140 @@ namespace
         EXPECT_EQ (run->getDoubleAttribute ("value"), 1.0) << "the state stored on closing is the one running";
     }
 
+    /** The editor's part of a picture of the window: below the title bar, inside the frame. */
+    juce::Image editorPart (const juce::Image& window, int editorHeight)
+    {
+        return window.getClippedImage ({frame, frame + titleBarHeight, 900, editorHeight}).createCopy();
+    }
+
+    /** "" when the two pictures are the same pixel for pixel, else where they differ. */
+    std::string pictureDifference (const juce::Image& shown, const juce::Image& expected)
+    {
+        if (shown.getBounds() != expected.getBounds())
+            return "the pictures are " + shown.getBounds().toString().toStdString() + " and " +
+                   expected.getBounds().toString().toStdString();
+
+        int differing = 0;
+        juce::Point<int> first;
+
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                if (shown.getPixelAt (x, y) != expected.getPixelAt (x, y) && differing++ == 0)
+                    first = {x, y};
+
+        if (differing == 0)
+            return "";
+
+        return std::to_string (differing) + " pixels differ, the first at " + first.toString().toStdString() + " (" +
+               shown.getPixelAt (first.x, first.y).toDisplayString (true).toStdString() + " instead of " +
+               expected.getPixelAt (first.x, first.y).toDisplayString (true).toStdString() + ")";
+    }
+
+    // The window repaints only what changes while LTC runs; what the X server
+    // shows after a session must be what the window paints in one pass when
+    // it opens on the same state: the application is started again with the
+    // settings (and so the state) that it stored on closing, and its first
+    // paint is a whole one.
+    TEST_F (StandaloneEndToEnd, AfterASessionTheWindowShowsWhatAWholeRepaintDraws)
+    {
+        const auto settingsFile = home.settingsFile();
+        settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settingsFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
+  </VALUE>
+</PROPERTIES>
+)"));
+
+        // In the editor: PRESETS at 16, 471 (210 x 27); with the preset area
+        // shown, the first tile at 9, 527 with its save button at 8, 104
+        // (91 x 24) in it.
+        const auto inWindow = [] (int x, int y) { return juce::Point<int> (frame + x, frame + titleBarHeight + y); };
+        const auto presetsButton = inWindow (16 + 105, 471 + 13);
+        const auto firstTileSave = inWindow (9 + 8 + 45, 527 + 104 + 12);
+        // Out of the way: no control drawn as hovered, and the keyboard focus
+        // given to the screen, which takes it from the last button clicked
+        // (JUCE draws a focused button in stronger colours).
+        const auto pointerAway = [this]
+        {
+            ASSERT_EQ (runCommand ({"xdotool", "mousemove", "0", "0"}).exitCode, 0);
+            const auto rootId = juce::String (runCommand ({"xwininfo", "-root"}).output)
+                                    .fromFirstOccurrenceOf ("Window id:", false, false)
+                                    .trim()
+                                    .upToFirstOccurrenceOf (" ", false, false);
+            ASSERT_EQ (runCommand ({"xdotool", "windowfocus", rootId.toStdString()}).exitCode, 0);
+        };
+
+        app = std::make_unique<SpawnedProcess> (std::vector<std::string>{TOVI_STANDALONE_APP},
+                                                home.folder.getChildFile ("app.log"));
+        const auto windowId = waitForWindow (productName, 30.0);
+        ASSERT_TRUE (windowId.isNotEmpty()) << "no window appeared; the application wrote:\n" << log ("app.log");
+        ASSERT_TRUE (looksPainted (paintedImageOf (windowId))) << "the window was never painted";
+        ASSERT_TRUE (waitUntil (
+            [&] { return juce::String (jackPorts()).contains (juce::String (productName) + ":out_1"); }, 20.0))
+            << "the application's JACK ports did not appear:\n"
+            << jackPorts() << log ("app.log");
+
+        // LTC runs for some seconds; on the way a preset is saved and
+        // selected, and the preset area shown and hidden again; then LTC stops.
+        const auto pause = [] (int ms) { juce::Thread::sleep (ms); };
+        click (windowId, runButtonCentre);
+        pause (3000);
+        click (windowId, presetsButton);
+        pause (1000);
+        click (windowId, firstTileSave);
+        pause (1500);
+        click (windowId, presetsButton);
+        pause (2000);
+        click (windowId, runButtonCentre);
+        pointerAway();
+        pause (1500);
+
+        const auto afterSession = captureXWindow (xServer->displayName(), (unsigned long)windowId.getLargeIntValue());
+        ASSERT_TRUE (looksPainted (afterSession));
+        saveScreenshot (afterSession, "standalone-after-session.png");
+
+        click (windowId, closeButtonCentre);
+        ASSERT_EQ (app->waitForExit (30.0), 0) << log ("app.log");
+
+        // The session did what it was meant to: preset 1 selected, LTC stopped.
+        {
+            juce::PropertiesFile saved (settingsFile, juce::PropertiesFile::Options());
+            juce::MemoryBlock state;
+            ASSERT_TRUE (state.fromBase64Encoding (saved.getValue ("filterState")));
+            const auto stateXml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+            ASSERT_NE (stateXml, nullptr);
+            const auto value = [&] (const char* id)
+            {
+                auto* parameter = stateXml->getChildByAttribute ("id", id);
+                return parameter != nullptr ? parameter->getDoubleAttribute ("value", -1.0) : -1.0;
+            };
+            EXPECT_EQ (value ("PRESET"), 1.0);
+            EXPECT_EQ (value ("RUN"), 0.0);
+        }
+
+        // The same state, painted whole.
+        app = std::make_unique<SpawnedProcess> (std::vector<std::string>{TOVI_STANDALONE_APP},
+                                                home.folder.getChildFile ("app-again.log"));
+        const auto againId = waitForWindow (productName, 30.0);
+        ASSERT_TRUE (againId.isNotEmpty()) << "no window appeared the second time:\n" << log ("app-again.log");
+        ASSERT_TRUE (looksPainted (paintedImageOf (againId)));
+        pointerAway();
+        pause (1500);
+        const auto wholeRepaint = captureXWindow (xServer->displayName(), (unsigned long)againId.getLargeIntValue());
+        saveScreenshot (wholeRepaint, "standalone-same-state-opened.png");
+
+        // Both show preset 1 active, stopped at its time; the title bars may
+        // differ in which window last had the focus.
+        const auto shown = editorPart (afterSession, 500);
+        const auto expected = editorPart (wholeRepaint, 500);
+        EXPECT_EQ (pictureDifference (shown, expected), "");
+
+        click (againId, closeButtonCentre);
+        EXPECT_EQ (app->waitForExit (30.0), 0) << log ("app-again.log");
+    }
+
     //==============================================================================
     struct QuitSignalCase
     {

@@ -82,6 +82,12 @@ namespace
         steps.push_back ({"standalone", state, false});
         state.rateMismatch = false;
         steps.push_back ({"standalone without mismatch", state, false});
+        state.awaitedAudioDevice = "JACK \"system\"";
+        steps.push_back ({"audio device gone", state, false});
+        state.awaitedAudioDevice = "ALSA \"a USB interface with a long name, hw:3,0\"";
+        steps.push_back ({"another device awaited", state, false});
+        state.awaitedAudioDevice.clear();
+        steps.push_back ({"audio device back", state, false});
 
         state.preset = 12;
         state.targetTime = {9, 45, 30, 12};

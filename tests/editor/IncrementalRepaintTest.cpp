@@ -320,5 +320,26 @@ namespace
         EXPECT_GT (changed, 0) << "the display still shows the earlier frame";
     }
 
+    // The hands are repainted only where they moved. Here the second hand
+    // sweeps across the minute hand (at 45.7 minutes) towards the hour hand
+    // (at 9:45, the second hand's 48.8 s), its area ending in the hub: hands
+    // and hub must come out as in a whole repaint, and so must every digit
+    // the display steps through.
+    TEST_P (IncrementalRepaint, TheSecondHandPassingTheOtherHandsLeavesAFreshPaint)
+    {
+        rig.setPointIn ({9, 45, 44, 20});
+        tickAndRepaint();
+        rig.setParameter (ParamIds::run, 1.0f);
+
+        for (int frame = 0; frame < 45; ++frame)
+        {
+            sendFrames (1);
+            tickAndRepaint();
+            const auto step = "frame " + juce::String (frame) + " from 09:45:44:20";
+            ASSERT_TRUE (screenIsAFreshPaint (step));
+            ASSERT_TRUE (windowShowsTheProcessor (step));
+        }
+    }
+
     INSTANTIATE_TEST_SUITE_P (GeneratorEditor, IncrementalRepaint, testing::Values (1.0, 2.0), scaleName);
 } // namespace

@@ -47,7 +47,7 @@ namespace
         if (x.bitStartPhase != y.bitStartPhase || x.samplesIntoBit != y.samplesIntoBit)
             s << " bit start " << x.bitStartPhase << " + " << x.samplesIntoBit << " vs " << y.bitStartPhase << " + "
               << y.samplesIntoBit;
-        if (a.current != b.current || a.frameBits != b.frameBits)
+        if (a.current != b.current || a.frameBits() != b.frameBits())
             s << " frame " << formatTimecode (a.current) << " vs " << formatTimecode (b.current);
 
         return s.str();

@@ -295,6 +295,9 @@ namespace
             ASSERT_LE (std::abs (offTimesNum), num)
                 << "frame " << k << " starts at sample " << start << ", ideal " << (double) idealTimesNum / (double) num;
             ASSERT_EQ (g.current, timecodeFromFrameNumber (k, c.format)) << k;
+            // Counted on from frame to frame, not worked out from the time.
+            ASSERT_EQ (g.getFrameNumber(), k % day) << k;
+            ASSERT_EQ (g.frameBits(), buildLtcFrame (g.current, frameFormat (c.format))) << k;
             worstTimesNum = std::max (worstTimesNum, std::abs (offTimesNum));
         }
 

@@ -180,7 +180,7 @@ namespace
         generator.renderSamples (buffer, 1920, 1921);
         EXPECT_EQ (generator.current, (Timecode { 10, 0, 0, 1 }));
         EXPECT_EQ (generator.getBitClock().bitIndex, 0);
-        EXPECT_EQ (generator.frameBits, buildLtcFrame ({ 10, 0, 0, 1 }));
+        EXPECT_EQ (generator.frameBits(), buildLtcFrame ({ 10, 0, 0, 1 }));
     }
 
     TEST (Renderer, SilentWhileStoppedOnEveryChannel)
