@@ -302,3 +302,25 @@ XvfbServer::XvfbServer (int width, int height)
             server.reset();
     }
 }
+
+//==============================================================================
+ApplicationHome::ApplicationHome (const juce::String& prefix) : scratch (prefix)
+{
+    ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+}
+
+juce::File ApplicationHome::settingsFolder() const
+{
+    return folder.getChildFile (".config").getChildFile ("Tovi LTC Generator");
+}
+
+juce::File ApplicationHome::settingsFile() const
+{
+    return settingsFolder().getChildFile ("Tovi LTC Generator.settings");
+}
+
+juce::String ApplicationHome::log (const char* name) const
+{
+    return folder.getChildFile (name).loadFileAsString();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScratchFolder.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -112,4 +114,22 @@ public:
 private:
     std::unique_ptr<SpawnedProcess> server;
     std::string display;
+};
+
+/** A home folder of the test's own for the application, removed with
+    everything in it: HOME and XDG_CONFIG_HOME point into it from the start.
+*/
+struct ApplicationHome
+{
+    explicit ApplicationHome (const juce::String& prefix);
+
+    /** Where the application keeps its settings and states. */
+    juce::File settingsFolder() const;
+    juce::File settingsFile() const;
+
+    /** The text of a file in the folder, such as a log a program wrote there. */
+    juce::String log (const char* name) const;
+
+    ScratchFolder scratch;
+    const juce::File folder = scratch.folder;
 };

@@ -147,9 +147,6 @@ namespace
     protected:
         void SetUp() override
         {
-            ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-            ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-
             xServer = std::make_unique<XvfbServer>();
             ASSERT_TRUE (xServer->started()) << "Xvfb did not start";
             ::setenv ("DISPLAY", xServer->displayName().c_str(), 1);
@@ -188,7 +185,7 @@ namespace
             jackServer.reset();
         }
 
-        juce::String log (const char* name) const { return home.getChildFile (name).loadFileAsString(); }
+        juce::String log (const char* name) const { return appHome.log (name); }
 
         /** How often the application has written this line so far. */
         int timesSaid (const juce::String& what) const
@@ -201,12 +198,7 @@ namespace
             return count;
         }
 
-        juce::File settingsFile() const
-        {
-            return home.getChildFile (".config")
-                .getChildFile (productName)
-                .getChildFile (juce::String (productName) + ".settings");
-        }
+        juce::File settingsFile() const { return appHome.settingsFile(); }
 
         /** Settings that open JACK's device of this name and hold the show. */
         void prepareSettings (const juce::String& deviceName)
@@ -339,8 +331,8 @@ namespace
                 home.getChildFile ("capture.log"));
         }
 
-        ScratchFolder scratch{"tovi-app-reconnect"};
-        const juce::File home = scratch.folder;
+        ApplicationHome appHome{"tovi-app-reconnect"};
+        const juce::File home = appHome.folder;
         const std::string serverName = "tovi-reconnect-test-" + std::to_string (::getpid());
         std::unique_ptr<XvfbServer> xServer;
         JackTurn jackTurn;

@@ -118,24 +118,10 @@ namespace
                    << " threads, " << f.cpuSeconds << " s CPU";
     }
 
-    /** A home folder of the test's own, removed with everything in it. */
-    struct ScratchHome
+    /** A home folder of the test's own. */
+    struct ScratchHome : ApplicationHome
     {
-        ScratchHome()
-        {
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
-        }
-
-        juce::File settingsFile() const
-        {
-            return folder.getChildFile (".config")
-                .getChildFile (productName)
-                .getChildFile (juce::String (productName) + ".settings");
-        }
-
-        ScratchFolder scratch{"tovi-soak-home"};
-        const juce::File folder = scratch.folder;
+        ScratchHome() : ApplicationHome ("tovi-soak-home") {}
     };
 
     //==============================================================================

@@ -26,28 +26,16 @@ namespace
     /** A home folder of the test's own, and a display name that Xlib cannot
         even parse, so that no X server that happens to run is ever reached.
     */
-    struct NoDisplayHome
+    struct NoDisplayHome : ApplicationHome
     {
-        NoDisplayHome()
+        NoDisplayHome() : ApplicationHome ("tovi-app-headless")
         {
-            ::setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-            ::setenv ("XDG_CONFIG_HOME", folder.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
             ::setenv ("DISPLAY", ":none", 1);
             // No sound card of the machine's: ALSA gets a configuration that
             // defines no device, and JACK only the server the test names.
             ::setenv ("ALSA_CONFIG_PATH", "/dev/null", 1);
             ::setenv ("JACK_NO_START_SERVER", "1", 1);
         }
-
-        juce::File settingsFolder() const { return folder.getChildFile (".config").getChildFile (productName); }
-        juce::File settingsFile() const
-        {
-            return settingsFolder().getChildFile (juce::String (productName) + ".settings");
-        }
-        juce::String log (const char* name) const { return folder.getChildFile (name).loadFileAsString(); }
-
-        ScratchFolder scratch{"tovi-app-headless"};
-        const juce::File folder = scratch.folder;
     };
 
     /** A show's state as a host saved it: Point IN 10:11:12:13, preset 4

@@ -44,33 +44,10 @@ export JACK_NO_AUDIO_RESERVATION=1
 
 source "$here/../jack/processes.sh"
 
-logged() { grep -q "^RESULT $2" "$1"; }
-
 take_jack_turn 240
 
-# As in ardour-transport.sh: Ardour 7 now and then loses its JACK server
-# while it sets up the session on a loaded machine ("Unknown request" in the
-# server's log); then, and only then, both start once more.
-for attempt in 1 2; do
-    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >jackd.log 2>&1 &
-    jackd_pid=$!
-    pids+=("$jackd_pid")
-    wait_until 20 "$jackd_pid" port_exists system:playback_1 || fail "the JACK server did not come up"
-
-    rm -rf "$work/session"
-    timeout 300 ardour7-lua "$here/timeline.lua" transport "$work/session" "$lv2_folder" "$vst3_folder" \
-        "$lv2_rate/$lv2_origin/0" "$vst3_rate/$vst3_origin/1" flag="$work/go" >ardour.log 2>&1 &
-    ardour_pid=$!
-    pids+=("$ardour_pid")
-    wait_until 120 "$ardour_pid" logged ardour.log ready && break
-
-    [ "$attempt" -eq 1 ] && grep -q "^Unknown request" jackd.log || fail "Ardour did not set up the session on JACK"
-    echo "Ardour lost its JACK server while setting up the session (a garbled request); once more"
-    stop_process "$ardour_pid"
-    stop_process "$jackd_pid"
-    mv ardour.log ardour-first-attempt.log
-    mv jackd.log jackd-first-attempt.log
-done
+start_jack_and_ardour "$here/timeline.lua" transport "$work/session" "$lv2_folder" "$vst3_folder" \
+    "$lv2_rate/$lv2_origin/0" "$vst3_rate/$vst3_origin/1" flag="$work/go"
 
 # The tracks' outputs, as Ardour names its ports on the server.
 outputs=()

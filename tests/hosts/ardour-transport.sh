@@ -33,37 +33,9 @@ export JACK_NO_AUDIO_RESERVATION=1
 
 source "$here/../jack/processes.sh"
 
-logged() { grep -q "^RESULT $2" "$1"; }
-
 take_jack_turn 240
 
-# On a heavily loaded machine, Ardour 7 now and then loses its JACK server
-# while it sets up the session, before any audio has gone through the
-# plug-in: the server reads a garbled request from Ardour ("Unknown request"
-# in its log) and drops the client. Then, and only then, the server and
-# Ardour are started once more.
-for attempt in 1 2; do
-    # Sync mode: the server waits for every client in every cycle, so a busy
-    # machine delays the dummy clock instead of dropping a client's audio.
-    jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >jackd.log 2>&1 &
-    jackd_pid=$!
-    pids+=("$jackd_pid")
-    wait_until 20 "$jackd_pid" port_exists system:playback_1 || fail "the JACK server did not come up"
-
-    rm -rf "$work/session"
-    timeout 300 ardour7-lua "$here/ltc-session.lua" transport "$work/session" LV2 "$plugin_folder" flag="$work/go" \
-        >ardour.log 2>&1 &
-    ardour_pid=$!
-    pids+=("$ardour_pid")
-    wait_until 120 "$ardour_pid" logged ardour.log ready && break
-
-    [ "$attempt" -eq 1 ] && grep -q "^Unknown request" jackd.log || fail "Ardour did not set up the session on JACK"
-    echo "Ardour lost its JACK server while setting up the session (a garbled request); once more"
-    stop_process "$ardour_pid"
-    stop_process "$jackd_pid"
-    mv ardour.log ardour-first-attempt.log
-    mv jackd.log jackd-first-attempt.log
-done
+start_jack_and_ardour "$here/ltc-session.lua" transport "$work/session" LV2 "$plugin_folder" flag="$work/go"
 
 # The track's outputs, as Ardour names its ports on the server.
 mapfile -t outputs < <(jack_lsp | grep "^ardour:Timecode/audio_out [12]$")

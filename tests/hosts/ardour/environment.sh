@@ -71,5 +71,44 @@ scan_vst3()
         || { cat scanner.log; fail "Ardour's VST3 scanner rejects the plug-in"; }
 }
 
+# True once the script's log has a line "RESULT <key>".
+logged() { grep -q "^RESULT $2" "$1"; }
+
 # The value of the first "RESULT KEY value" line of a log.
 result() { awk -v key="RESULT $2 " 'index($0, key) == 1 { print substr($0, length(key) + 1); exit }' "$1"; }
+
+# Starts a JACK server (dummy driver, $rate Hz, $period frames, sync mode: the
+# server waits for every client in every cycle, so a busy machine delays the
+# dummy clock instead of dropping a client's audio) and Ardour on it with the
+# given ardour7-lua arguments, and waits until the script logs "RESULT ready".
+# Sets jackd_pid and ardour_pid. The caller has sourced ../jack/processes.sh,
+# taken its JACK turn and named its server in JACK_DEFAULT_SERVER.
+#
+# On a heavily loaded machine, Ardour 7 now and then loses its JACK server
+# while it sets up the session, before any audio has gone through the
+# plug-in: the server reads a garbled request from Ardour ("Unknown request"
+# in its log) and drops the client. Then, and only then, the server and
+# Ardour are started once more.
+start_jack_and_ardour()
+{
+    local attempt
+    for attempt in 1 2; do
+        jackd -S -t 5000 -n "$JACK_DEFAULT_SERVER" -d dummy -r "$rate" -p "$period" >jackd.log 2>&1 &
+        jackd_pid=$!
+        pids+=("$jackd_pid")
+        wait_until 20 "$jackd_pid" port_exists system:playback_1 || fail "the JACK server did not come up"
+
+        rm -rf "$work/session"
+        timeout 300 ardour7-lua "$@" >ardour.log 2>&1 &
+        ardour_pid=$!
+        pids+=("$ardour_pid")
+        wait_until 120 "$ardour_pid" logged ardour.log ready && return 0
+
+        [ "$attempt" -eq 1 ] && grep -q "^Unknown request" jackd.log || fail "Ardour did not set up the session on JACK"
+        echo "Ardour lost its JACK server while setting up the session (a garbled request); once more"
+        stop_process "$ardour_pid"
+        stop_process "$jackd_pid"
+        mv ardour.log ardour-first-attempt.log
+        mv jackd.log jackd-first-attempt.log
+    done
+}
