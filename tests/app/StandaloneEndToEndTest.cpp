@@ -427,7 +427,7 @@ namespace
         // Out of the way: no control drawn as hovered, and the keyboard focus
         // given to the screen, which takes it from the last button clicked
         // (JUCE draws a focused button in stronger colours).
-        const auto pointerAway = [this]
+        const auto pointerAway = []
         {
             ASSERT_EQ (runCommand ({"xdotool", "mousemove", "0", "0"}).exitCode, 0);
             const auto rootId = juce::String (runCommand ({"xwininfo", "-root"}).output)
