@@ -320,6 +320,19 @@ juce::File ApplicationHome::settingsFile() const
     return settingsFolder().getChildFile ("Tovi LTC Generator.settings");
 }
 
+bool ApplicationHome::writeJackSettings() const
+{
+    const auto file = settingsFile();
+    file.getParentDirectory().createDirectory();
+    return file.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
+  </VALUE>
+</PROPERTIES>
+)");
+}
+
 juce::String ApplicationHome::log (const char* name) const
 {
     return folder.getChildFile (name).loadFileAsString();

@@ -127,6 +127,11 @@ struct ApplicationHome
     juce::File settingsFolder() const;
     juce::File settingsFile() const;
 
+    /** Writes settings that open JACK's "system" device, which JUCE would
+        otherwise pass over for ALSA; false when they cannot be written.
+    */
+    bool writeJackSettings() const;
+
     /** The text of a file in the folder, such as a log a program wrote there. */
     juce::String log (const char* name) const;
 

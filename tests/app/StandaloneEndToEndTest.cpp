@@ -205,14 +205,7 @@ namespace
     {
         // JUCE would open ALSA first; here the JACK server is the sound card.
         const auto settingsFile = home.settingsFile();
-        settingsFile.getParentDirectory().createDirectory();
-        ASSERT_TRUE (settingsFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
-  </VALUE>
-</PROPERTIES>
-)"));
+        ASSERT_TRUE (home.writeJackSettings());
 
         app = std::make_unique<SpawnedProcess> (std::vector<std::string>{TOVI_STANDALONE_APP},
                                                 home.folder.getChildFile ("app.log"));
@@ -409,14 +402,7 @@ namespace
     TEST_F (StandaloneEndToEnd, AfterASessionTheWindowShowsWhatAWholeRepaintDraws)
     {
         const auto settingsFile = home.settingsFile();
-        settingsFile.getParentDirectory().createDirectory();
-        ASSERT_TRUE (settingsFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
-  </VALUE>
-</PROPERTIES>
-)"));
+        ASSERT_TRUE (home.writeJackSettings());
 
         // In the editor: PRESETS at 16, 471 (210 x 27); with the preset area
         // shown, the first tile at 9, 527 with its save button at 8, 104

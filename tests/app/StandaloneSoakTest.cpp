@@ -248,14 +248,7 @@ namespace
         std::cout << "soak of " << runSeconds << " s" << std::endl;
 
         const auto settingsFile = home.settingsFile();
-        settingsFile.getParentDirectory().createDirectory();
-        ASSERT_TRUE (settingsFile.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
-<PROPERTIES>
-  <VALUE name="audioSetup">
-    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
-  </VALUE>
-</PROPERTIES>
-)"));
+        ASSERT_TRUE (home.writeJackSettings());
 
         app = std::make_unique<SpawnedProcess> (std::vector<std::string>{TOVI_STANDALONE_APP},
                                                 home.folder.getChildFile ("app.log"));
